@@ -1,0 +1,45 @@
+# Shared compile settings for every Lapline target.
+add_library(lapline_options INTERFACE)
+target_compile_options(lapline_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers
+  # Replays and state hashes must match across builds and machines: no fused multiply-add contraction.
+  -ffp-contract=off)
+if(LAPLINE_WERROR)
+  target_compile_options(lapline_options INTERFACE -Werror)
+endif()
+if(LAPLINE_SANITIZE)
+  target_compile_options(lapline_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(lapline_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(lapline_options INTERFACE LAPLINE_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+
+# lapline_library(name SOURCES... DEPS ...): a static library with the shared options; its include
+# root is the repository top, so headers are included as "platform/core/Vector3.h".
+function(lapline_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC lapline_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# lapline_test(name SOURCES... DEPS ...): a GoogleTest executable registered with CTest.
+function(lapline_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lapline_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  include(GoogleTest)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+endfunction()
+
+# lapline_bench(name SOURCES... DEPS ...): a Google Benchmark executable (not run by CTest).
+function(lapline_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lapline_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()

@@ -1,0 +1,61 @@
+#include "platform/core/Image.h"
+
+#include <atomic>
+#include <cstring>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace lap {
+
+namespace {
+std::atomic<uint64_t> gNextImageId{1};
+}
+
+Image::Image(int width, int height, Color fill)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0),
+      pixels_(static_cast<size_t>(width_) * height_, fill.rgba8()), id_(gNextImageId++) {}
+
+Color Image::getColor(int x, int y) const {
+    const uint32_t p = at(x, y);
+    return {(p & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, ((p >> 16) & 0xFF) / 255.0f, ((p >> 24) & 0xFF) / 255.0f};
+}
+
+void Image::touch() { id_ = gNextImageId++; }
+
+Image Image::Decode(const void* bytes, size_t size, std::string* error) {
+    if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) {
+        if (error) *error = "no picture data";
+        return {};
+    }
+    int w = 0, h = 0, comp = 0;
+    unsigned char* px = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &comp, 4);
+    if (px == nullptr || w <= 0 || h <= 0) {
+        if (error) *error = px == nullptr ? std::string("not a picture: ") + stbi_failure_reason() : "picture has zero size";
+        if (px) stbi_image_free(px);
+        return {};
+    }
+    Image img(w, h);
+    std::memcpy(img.data(), px, static_cast<size_t>(w) * h * 4);
+    stbi_image_free(px);
+    return img;
+}
+
+bool Image::WritePng(const std::string& path, std::string* error) const {
+    if (empty()) {
+        if (error) *error = "empty image";
+        return false;
+    }
+    if (stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) == 0) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lap

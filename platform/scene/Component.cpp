@@ -1,0 +1,12 @@
+#include "platform/scene/Component.h"
+
+#include "platform/scene/GameObject.h"
+
+namespace lap {
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+const std::string& Component::name() const { return gameObject_->name; }
+const std::string& Component::tag() const { return gameObject_->tag; }
+bool Component::CompareTag(const std::string& t) const { return gameObject_->tag == t; }
+
+}  // namespace lap
