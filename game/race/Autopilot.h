@@ -1,0 +1,81 @@
+#pragma once
+// Autopilot: drives the player's car through exactly the inputs a player has, reading the
+// waypoints to steer and to brake before corners (launcher --autopilot, tests, benchmarks).
+//
+// Which inputs depends on the car and the layout GameUI showed from "ControlMode":
+//   - touch car, "Buttons" layout: the steering buttons and pedals, through VehicleCamera's hooks
+//     (CarSteer, CarAccelForward, CarAccelBack, CarShift), as the on-screen buttons call them;
+//   - touch car, "WheelSteer" layout: the touch-control axis "steeringWheel" (as the on-screen
+//     wheel publishes it) plus the pedals;
+//   - touch car, "Accel" layout: the scripted device tilt (acceleration x) plus the pedals;
+//   - simple car: the named axes "Horizontal" / "Vertical" and the "Jump" button through
+//     ScriptedInput.
+// Put it on any object of a race scene (the launcher puts it on the main camera); it finds the
+// player's car through the scene's GameUI each frame. With `tapToStart` it also presses the
+// tap-to-start control once. It stops touching the controls when the player's race is over.
+// Main thread only.
+#include "platform/core/Vector3.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Object.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lap {
+class Transform;
+}
+
+namespace lap::game {
+
+class GameUI;
+class VehicleCamera;
+class VehicleControl;
+class AIVehicle;
+
+class Autopilot : public Behaviour {
+public:
+    enum class Scheme { None, Buttons, WheelSteer, Accel, Simple };
+
+    bool tapToStart = false;        // press TapToStart on the first frame
+    float lookAhead = 9.0f;         // m, pure-pursuit look-ahead at rest
+    float lookAheadPerSpeed = 0.35f;  // extra m of look-ahead per m/s
+    float lateralGrip = 9.0f;       // m/s^2 the corner speed planner counts on
+    float brakeDecel = 9.0f;        // m/s^2 the planner counts on when braking for a corner
+    float maxSpeed = 80.0f;         // m/s, cap of the planned speed
+    bool useBoost = true;           // press boost on straights
+
+    // What the last frame did (tests, debugging).
+    Scheme scheme() const { return scheme_; }
+    float plannedSpeed() const { return plannedSpeed_; }
+    float steerCommand() const { return steerCmd_; }
+    float throttleCommand() const { return throttleCmd_; }
+
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+private:
+    bool bind();
+    void plan();
+    void apply();
+    void release();
+
+    Ref<GameUI> ui_;
+    Ref<VehicleCamera> camera_;
+    Ref<VehicleControl> car_;
+    Ref<AIVehicle> tracker_;
+    Scheme scheme_ = Scheme::None;
+    bool tapped_ = false;
+    bool released_ = false;
+    float plannedSpeed_ = 0.0f;
+    float steerCmd_ = 0.0f;
+    float throttleCmd_ = 0.0f;
+    bool boostCmd_ = false;
+    // The racing line: waypoint positions in chain order from the car's start waypoint, and the
+    // index the car is nearest to (kept between frames so the search stays local).
+    std::vector<Vector3> line_;
+    std::vector<float> cornerSpeed_;
+    size_t nearest_ = 0;
+};
+
+}  // namespace lap::game
