@@ -1,0 +1,121 @@
+#pragma once
+// EventSystem: routes pointers (touches, and the mouse as a touch) and keyboard/gamepad focus to
+// the UI. One per UiSystem, fed once per frame from UiSystem::OnInputPoll after the layout.
+//
+// Pointers: each pointer id is independent (a finger on the steering control and another on the
+// pedal work at the same time). A press goes to the top-most raycast-target graphic under it
+// (canvases by sorting order, later siblings above earlier; CanvasGroups with blocksRaycasts false
+// are skipped), then up from that object to the nearest handler - see PointerEvents.h for the
+// event order. A press, drag and release stay with the objects that took them even when the
+// finger leaves them. An object hidden mid-press gets no further events; its pointer state ends.
+//
+// Focus: arrows / d-pad move focus (Selectable navigation), Submit (Return, Space, pad A) presses
+// the focused widget; Back/Escape/B is left to the game. With nothing focused, the first move key
+// focuses an `autoFocus` selectable, else the top-left-most one. When the focused widget goes
+// away (hidden, disabled, non-interactable), focus returns to the most recent earlier focus that
+// is still usable (closing a panel refocuses its opener). The focus ring is visible after key
+// input and hidden after pointer input (focusVisible()). Main thread only.
+#include "platform/core/Vector2.h"
+#include "platform/scene/Object.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/Selectable.h"
+
+#include <array>
+#include <vector>
+
+namespace lap {
+class GameObject;
+}
+
+namespace lap::ui {
+
+class Graphic;
+
+// One pointer's state this frame as the input layer reports it.
+struct UiPointerSample {
+    int pointerId = 0;
+    PointerPhase phase = PointerPhase::Began;
+    Vector2 position;  // device px, bottom-left origin, y up
+};
+
+// Everything the UI reads from input in one frame.
+struct UiInputFrame {
+    std::vector<UiPointerSample> pointers;
+    bool hoverValid = false;  // a mouse is present: hover highlights follow hoverPosition
+    Vector2 hoverPosition;
+    // Key edges this frame (pressed down this frame).
+    bool up = false, down = false, left = false, right = false, submit = false;
+
+    void clear() {
+        pointers.clear();
+        hoverValid = false;
+        up = down = left = right = submit = false;
+    }
+};
+
+// Draw-order entry of a hit-testable graphic, built by the layout pass.
+struct RaycastEntry {
+    Graphic* graphic = nullptr;
+    int canvasOrder = 0;  // position of its canvas in draw order
+};
+
+class EventSystem {
+public:
+    EventSystem();
+    ~EventSystem();
+    EventSystem(const EventSystem&) = delete;
+    EventSystem& operator=(const EventSystem&) = delete;
+
+    float dragThreshold = 10.0f;       // device px a press must travel before it drags
+    bool sendNavigationEvents = true;  // arrows/d-pad/submit drive focus
+
+    // One frame of input, after layout (`targets` is the draw-ordered list of hit candidates).
+    void Process(const UiInputFrame& frame, const std::vector<RaycastEntry>& targets);
+
+    // Top-most raycast target under a screen point (null when none). The object returned is the
+    // graphic's object, not the handler's.
+    GameObject* RaycastTop(Vector2 screenPoint) const;
+    // True while the pointer is pressed on, or (for the mouse) hovering over, a UI target.
+    bool IsPointerOverUi(int pointerId) const;
+    int pressedPointerCount() const;
+
+    GameObject* currentSelectedGameObject() const;
+    Selectable* currentSelected() const { return selected_.get(); }
+    void SetSelectedGameObject(GameObject* go);
+    bool focusVisible() const { return focusVisible_; }
+    void Move(MoveDirection dir);
+    void Submit();
+
+    // Drops every pointer and the focus without sending events (scene unload).
+    void Reset();
+
+private:
+    struct PointerState {
+        int id = 0;
+        bool active = false;
+        Vector2 position, pressPosition, lastPosition;
+        bool dragging = false;
+        Ref<GameObject> enter, press, drag, clickTarget;
+        bool pressedSomething = false;
+    };
+    PointerState* findPointer(int id);
+    PointerState* addPointer(int id);
+    void pointerBegan(PointerState& p, Vector2 pos);
+    void pointerMoved(PointerState& p, Vector2 pos);
+    void pointerEnded(PointerState& p, Vector2 pos, bool canceled);
+    void updateHover(PointerState& p, GameObject* hit);
+    void hover(Vector2 pos);
+    void validateSelection();
+    Selectable* pickInitialSelection() const;
+    void setSelected(Selectable* s, bool record);
+
+    const std::vector<RaycastEntry>* targets_ = nullptr;
+    std::array<PointerState, 12> pointers_{};
+    PointerState mouse_{};
+    Ref<Selectable> selected_;
+    std::vector<Ref<Selectable>> history_;
+    bool focusVisible_ = false;
+    PointerEventData scratch_;
+};
+
+}  // namespace lap::ui
