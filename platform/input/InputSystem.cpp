@@ -58,12 +58,14 @@ void InputSystem::SetAxes(std::vector<AxisDef> axes) {
 void InputSystem::ResetInputAxes() {
     for (AxisState& a : axes_) {
         a.value = a.raw = 0.0f;
-        a.held = a.down = a.up = false;
+        a.held = false;
     }
     frame_.keys.reset();
     prevKeys_.reset();
     downKeys_.reset();
     upKeys_.reset();
+    fixedDownKeys_.reset();
+    fixedUpKeys_.reset();
     anyKey_ = anyKeyDown_ = false;
     for (Finger& f : fingers_) f = Finger{};
     touchCount_ = 0;
@@ -91,6 +93,8 @@ void InputSystem::OnInputPoll() {
     frame_.keys.reset(static_cast<size_t>(KeyCode::None));
     downKeys_ = frame_.keys & ~prevKeys_;
     upKeys_ = prevKeys_ & ~frame_.keys;
+    fixedDownKeys_ |= downKeys_;
+    fixedUpKeys_ |= upKeys_;
     prevKeys_ = frame_.keys;
     anyKey_ = frame_.keys.any();
     anyKeyDown_ = downKeys_.any();
@@ -208,10 +212,7 @@ void InputSystem::updateAxes(float dt) {
         const AxisDef& d = a.def;
         const bool pos = frame_.key(d.positiveButton) || frame_.key(d.altPositiveButton);
         const bool neg = frame_.key(d.negativeButton) || frame_.key(d.altNegativeButton);
-        const bool wasHeld = a.held;
         a.held = pos;
-        a.down = pos && !wasHeld;
-        a.up = !pos && wasHeld;
         switch (d.type) {
             case AxisType::KeyOrButton: {
                 const float target = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
@@ -300,39 +301,56 @@ bool InputSystem::button(std::string_view name) const {
     for (const AxisState& a : axes_) {
         if (a.def.name != name) continue;
         found = true;
-        if (a.held) return true;
+        if (key(a.def.positiveButton) || key(a.def.altPositiveButton)) return true;
     }
     if (!found) warnUnknown(name);
     return false;
 }
 
 bool InputSystem::buttonDown(std::string_view name) const {
-    bool found = false, any = false, wasAny = false;
+    bool found = false;
     for (const AxisState& a : axes_) {
         if (a.def.name != name) continue;
         found = true;
-        any = any || a.held;
-        wasAny = wasAny || (a.held && !a.down) || a.up;
+        if (keyDown(a.def.positiveButton) || keyDown(a.def.altPositiveButton)) return true;
     }
     if (!found) warnUnknown(name);
-    return any && !wasAny;
+    return false;
 }
 
 bool InputSystem::buttonUp(std::string_view name) const {
-    bool found = false, any = false, wasAny = false;
+    bool found = false;
     for (const AxisState& a : axes_) {
         if (a.def.name != name) continue;
         found = true;
-        any = any || a.held;
-        wasAny = wasAny || (a.held && !a.down) || a.up;
+        if (keyUp(a.def.positiveButton) || keyUp(a.def.altPositiveButton)) return true;
     }
     if (!found) warnUnknown(name);
-    return wasAny && !any;
+    return false;
 }
 
 bool InputSystem::key(KeyCode k) const { return frame_.key(k); }
-bool InputSystem::keyDown(KeyCode k) const { return IsValidKeyCode(k) && downKeys_.test(static_cast<size_t>(k)); }
-bool InputSystem::keyUp(KeyCode k) const { return IsValidKeyCode(k) && upKeys_.test(static_cast<size_t>(k)); }
+namespace {
+bool inFixedStep() {
+    const Engine* e = Engine::currentOrNull();
+    return e != nullptr && e->time().inFixedStep;
+}
+}  // namespace
+
+bool InputSystem::keyDown(KeyCode k) const {
+    if (!IsValidKeyCode(k)) return false;
+    return (inFixedStep() ? fixedDownKeys_ : downKeys_).test(static_cast<size_t>(k));
+}
+bool InputSystem::keyUp(KeyCode k) const {
+    if (!IsValidKeyCode(k)) return false;
+    return (inFixedStep() ? fixedUpKeys_ : upKeys_).test(static_cast<size_t>(k));
+}
+
+void InputSystem::OnAfterFixedStep(float) {
+    // Each press is seen by exactly one physics step: the first one after it happened.
+    fixedDownKeys_.reset();
+    fixedUpKeys_.reset();
+}
 
 const Touch& InputSystem::touch(int index) const {
     LAP_ASSERT(index >= 0 && index < touchCount_, "touch index {} outside [0, {})", index, touchCount_);

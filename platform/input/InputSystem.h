@@ -9,8 +9,11 @@
 //   script->SetKey(KeyCode::UpArrow, true);
 //   engine.RunFrames(1);  // Input::GetKeyDown(KeyCode::UpArrow) is true during this frame
 //
-// "Down this frame" holds for the whole frame in which the level changed, fixed steps included, and
-// is false from the next frame on. A key that is pressed and released between two polls is missed
+// "Down this frame" holds in Update/LateUpdate of the frame in which the level changed and is false
+// from the next frame on. Inside a physics step (FixedUpdate) a press is seen by exactly one step:
+// the first fixed step after the poll that saw it, even when the frame of the press ran no fixed
+// step (a 60 Hz frame rate over a 50 Hz physics rate skips one frame in six), so a gear key pressed
+// in such a frame is not lost, and two steps in one frame do not both act on it. A key that is pressed and released between two polls is missed
 // (backends report levels). Main thread only. Steady-state polling allocates nothing.
 #include "platform/input/InputAxes.h"
 #include "platform/input/InputBackend.h"
@@ -73,6 +76,7 @@ public:
     void ResetInputAxes();
 
     void OnInputPoll() override;
+    void OnAfterFixedStep(float dt) override;
     void OnApplicationPause(bool paused) override;
 
 private:
@@ -80,7 +84,7 @@ private:
         AxisDef def;
         float value = 0.0f;
         float raw = 0.0f;
-        bool held = false, down = false, up = false;
+        bool held = false;
     };
     struct Finger {
         int fingerId = -1;
@@ -98,6 +102,8 @@ private:
     std::bitset<kKeyCodeCount> prevKeys_;
     std::bitset<kKeyCodeCount> downKeys_;
     std::bitset<kKeyCodeCount> upKeys_;
+    std::bitset<kKeyCodeCount> fixedDownKeys_;  // presses not yet seen by a physics step
+    std::bitset<kKeyCodeCount> fixedUpKeys_;
     bool anyKey_ = false, anyKeyDown_ = false;
     std::vector<AxisState> axes_;
     std::array<Finger, kMaxTouches> fingers_{};
