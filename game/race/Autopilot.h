@@ -19,6 +19,7 @@
 #include "platform/scene/Object.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lap {
@@ -43,6 +44,7 @@ public:
     float brakeDecel = 9.0f;        // m/s^2 the planner counts on when braking for a corner
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
+    float steerGain = 1.15f;        // wheel angle asked for per kinematic angle (tyres slip)
 
     // What the last frame did (tests, debugging).
     Scheme scheme() const { return scheme_; }
@@ -50,15 +52,24 @@ public:
     float steerCommand() const { return steerCmd_; }
     float throttleCommand() const { return throttleCmd_; }
 
+    Autopilot();
+    ~Autopilot() override;
+
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
 
 private:
+    struct WheelPublisher;
     bool bind();
+    Scheme currentScheme() const;
+    void buildLine();
+    Vector3 pointAlong(size_t index, float offset) const;
+    void localize(const Vector3& pos);
     void plan();
     void apply();
     void release();
+    void warnOnce(const char* what);
 
     Ref<GameUI> ui_;
     Ref<VehicleCamera> camera_;
@@ -71,11 +82,16 @@ private:
     float steerCmd_ = 0.0f;
     float throttleCmd_ = 0.0f;
     bool boostCmd_ = false;
+    bool warned_ = false;
+    float wheelbase_ = 0.0f;
+    std::unique_ptr<WheelPublisher> wheel_;  // the "steeringWheel" axis while it drives
     // The racing line: waypoint positions in chain order from the car's start waypoint, and the
     // index the car is nearest to (kept between frames so the search stays local).
     std::vector<Vector3> line_;
     std::vector<float> cornerSpeed_;
     size_t nearest_ = 0;
+    float segmentT_ = 0.0f;
+    bool localized_ = false;
 };
 
 }  // namespace lap::game

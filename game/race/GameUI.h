@@ -150,6 +150,7 @@ private:
     void applyListenerVolumeFromStore();
 
     bool leaving_ = false;
+    std::vector<Ref<AIVehicle>> finishOrder_;  // cars in the order they crossed the line
     bool resultsDone_ = false;
     int earnedStars_ = -1;
     Ref<RacePath> racePath_;
