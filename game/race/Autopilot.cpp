@@ -1,10 +1,389 @@
 #include "game/race/Autopilot.h"
 
+#include "game/race/GameUI.h"
+#include "game/track/AIVehicle.h"
+#include "game/track/VehicleWay.h"
+#include "game/vehicle/VehicleCamera.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/core/Log.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/input/TouchControls.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Time.h"
+#include "platform/scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace lap::game {
 
-// Implementation in progress.
-void Autopilot::Start() {}
-void Autopilot::Update() {}
-void Autopilot::FixedUpdate() {}
+namespace {
+
+constexpr float kReadoutPerMps = 2.7f;  // VehicleControl::speed = |v| * 2.7
+constexpr float kDeg = 57.29578f;
+
+bool active(const Ref<GameObject>& go) { return go && go->activeInHierarchy(); }
+
+float planDistance(const Vector3& a, const Vector3& b) {
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Signed plan curvature through three points (Menger: 4 * area / product of the sides), 1/m.
+float menger(const Vector3& a, const Vector3& b, const Vector3& c) {
+    const float abx = b.x - a.x, abz = b.z - a.z, acx = c.x - a.x, acz = c.z - a.z;
+    const float cross = abx * acz - abz * acx;
+    const float d = planDistance(a, b) * planDistance(b, c) * planDistance(a, c);
+    return d > 1e-6f ? 2.0f * cross / d : 0.0f;
+}
+
+ScriptedInput* scriptedInput() {
+    InputSystem* sys = InputSystem::current();
+    return sys != nullptr ? dynamic_cast<ScriptedInput*>(&sys->backend()) : nullptr;
+}
+
+}  // namespace
+
+// The wheel axis the autopilot publishes in the wheel layout, registered while it drives.
+struct Autopilot::WheelPublisher {
+    TouchControl control{"steeringWheel"};
+};
+
+Autopilot::Autopilot() = default;
+Autopilot::~Autopilot() = default;
+
+void Autopilot::Start() { bind(); }
+
+bool Autopilot::bind() {
+    if (!ui_) {
+        ui_ = gameObject().GetComponent<GameUI>();
+        if (!ui_) ui_ = FindObjectOfType<GameUI>();
+    }
+    GameUI* ui = ui_.get();
+    if (ui == nullptr) return false;
+    if (!camera_) {
+        camera_ = ui->gameObject().GetComponent<VehicleCamera>();
+        if (!camera_) camera_ = FindObjectOfType<VehicleCamera>();
+    }
+    VehicleControl* car = ui->playerScript.get();
+    if (car == nullptr) {
+        if (VehicleCamera* cam = camera_.get())
+            if (Transform* t = cam->target.get()) car = t->gameObject().GetComponent<VehicleControl>();
+    }
+    if (car == nullptr) return false;
+    if (car != car_.get()) {
+        car_ = car;
+        tracker_ = car->AIVehicleScript;
+        if (!tracker_) tracker_ = car->gameObject().GetComponent<AIVehicle>();
+        line_.clear();
+        cornerSpeed_.clear();
+        nearest_ = 0;
+        localized_ = false;
+        wheelbase_ = 0.0f;
+    }
+    return true;
+}
+
+void Autopilot::buildLine() {
+    line_.clear();
+    cornerSpeed_.clear();
+    AIVehicle* tracker = tracker_.get();
+    Transform* start = tracker != nullptr ? tracker->startPoint.get() : nullptr;
+    if (start == nullptr) return;
+    // The chain from the start waypoint, as the tracker walks it, up to the marker that closes it.
+    Transform* w = start;
+    for (int guard = 0; w != nullptr && guard < 100000; ++guard) {
+        line_.push_back(w->position());
+        const VehicleWay* way = w->gameObject().GetComponent<VehicleWay>();
+        Transform* next = way != nullptr ? way->way_next.get() : nullptr;
+        if (next == nullptr || next == start) break;
+        w = next;
+    }
+    const size_t n = line_.size();
+    if (n < 3) return;
+
+    // Corner speeds from the plan curvature measured over about +-10 m of line, then a backward
+    // pass (twice round the loop) so every point carries the speed it can still brake from.
+    cornerSpeed_.assign(n, maxSpeed);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector3 before = pointAlong(i, -10.0f);
+        const Vector3 after = pointAlong(i, 10.0f);
+        const float k = std::fabs(menger(before, line_[i], after));
+        if (k > 1e-5f) cornerSpeed_[i] = std::min(maxSpeed, std::sqrt(lateralGrip / k));
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t step = 0; step < n; ++step) {
+            const size_t i = n - 1 - step;
+            const size_t j = (i + 1) % n;
+            const float d = planDistance(line_[i], line_[j]);
+            cornerSpeed_[i] = std::min(cornerSpeed_[i], std::sqrt(cornerSpeed_[j] * cornerSpeed_[j] + 2.0f * brakeDecel * d));
+        }
+}
+
+Vector3 Autopilot::pointAlong(size_t index, float offset) const {
+    // Walks the closed line from point `index` by `offset` metres (negative: backwards).
+    const size_t n = line_.size();
+    size_t i = index % n;
+    float remaining = offset;
+    if (remaining >= 0.0f) {
+        for (size_t guard = 0; guard < n; ++guard) {
+            const size_t j = (i + 1) % n;
+            const float seg = planDistance(line_[i], line_[j]);
+            if (seg >= remaining && seg > 1e-6f) return Vector3::Lerp(line_[i], line_[j], remaining / seg);
+            remaining -= seg;
+            i = j;
+        }
+    } else {
+        remaining = -remaining;
+        for (size_t guard = 0; guard < n; ++guard) {
+            const size_t j = (i + n - 1) % n;
+            const float seg = planDistance(line_[i], line_[j]);
+            if (seg >= remaining && seg > 1e-6f) return Vector3::Lerp(line_[i], line_[j], remaining / seg);
+            remaining -= seg;
+            i = j;
+        }
+    }
+    return line_[i];
+}
+
+void Autopilot::localize(const Vector3& pos) {
+    // The segment (i, i+1) closest to the car in plan; a local search around the last one, a
+    // full one when the car was moved (a reset) or at the start.
+    const size_t n = line_.size();
+    auto segDistance = [&](size_t i, float& t) {
+        const Vector3& a = line_[i];
+        const Vector3& b = line_[(i + 1) % n];
+        const float ex = b.x - a.x, ez = b.z - a.z;
+        const float len2 = ex * ex + ez * ez;
+        t = len2 > 1e-9f ? std::clamp(((pos.x - a.x) * ex + (pos.z - a.z) * ez) / len2, 0.0f, 1.0f) : 0.0f;
+        const float px = a.x + ex * t - pos.x, pz = a.z + ez * t - pos.z;
+        return px * px + pz * pz;
+    };
+    float bestT = 0.0f;
+    float best = INFINITY;
+    size_t bestI = nearest_;
+    auto consider = [&](size_t i) {
+        float t = 0.0f;
+        const float d = segDistance(i, t);
+        if (d < best) {
+            best = d;
+            bestI = i;
+            bestT = t;
+        }
+    };
+    if (localized_) {
+        for (size_t k = 0; k < 6; ++k) consider((nearest_ + n - 1 + k) % n);
+    }
+    if (!localized_ || best > 20.0f * 20.0f) {
+        for (size_t i = 0; i < n; ++i) consider(i);
+    }
+    nearest_ = bestI;
+    segmentT_ = bestT;
+    localized_ = true;
+}
+
+void Autopilot::Update() {
+    GameUI* ui = ui_.get();
+    if (ui == nullptr || !car_) {
+        if (!bind()) return;
+        ui = ui_.get();
+    }
+    if (tapToStart && !tapped_) {
+        tapped_ = true;
+        ui->TapToStart();
+    }
+    // The scheme follows what the race controller showed; re-read while the race has not begun.
+    if (!ui->gameStart || scheme_ == Scheme::None) scheme_ = currentScheme();
+    if (ui->gameFinish) {
+        if (!released_) release();
+        return;
+    }
+    apply();
+}
+
+void Autopilot::FixedUpdate() {
+    if (!car_ || !ui_ || released_) return;
+    plan();
+}
+
+Autopilot::Scheme Autopilot::currentScheme() const {
+    const VehicleControl* car = car_.get();
+    const GameUI* ui = ui_.get();
+    if (car == nullptr || ui == nullptr) return Scheme::None;
+    if (car->controMode == ControlMode::simple) return Scheme::Simple;
+    // The same order the car's touch steering checks the panels in.
+    if (active(ui->ButtonsUI)) return Scheme::Buttons;
+    if (active(ui->WheelSteerUI)) return Scheme::WheelSteer;
+    if (active(ui->AccelUI)) return Scheme::Accel;
+    return Scheme::None;
+}
+
+void Autopilot::plan() {
+    VehicleControl* car = car_.get();
+    GameUI* ui = ui_.get();
+    if (car == nullptr || ui == nullptr) return;
+    if (line_.empty()) buildLine();
+    if (line_.size() < 3) {
+        steerCmd_ = 0.0f;
+        throttleCmd_ = 0.0f;
+        return;
+    }
+    if (wheelbase_ <= 0.0f) {
+        // Front to back axle from the wheel colliders, in the car's frame.
+        const Transform& self = car->transform();
+        const WheelCollider* fr = car->carWheels.wheels.frontRightWC.get();
+        const WheelCollider* br = car->carWheels.wheels.backRightWC.get();
+        if (fr != nullptr && br != nullptr) {
+            const Vector3 a = self.InverseTransformPoint(fr->transform().position());
+            const Vector3 b = self.InverseTransformPoint(br->transform().position());
+            wheelbase_ = std::fabs(a.z - b.z);
+        }
+        if (wheelbase_ < 1.0f) wheelbase_ = 2.6f;
+    }
+
+    const Transform& self = car->transform();
+    const Vector3 pos = self.position();
+    const float v = car->speed / kReadoutPerMps;
+    localize(pos);
+
+    // Steering: pure pursuit on a point of the line ahead, turned into the wheel angle a car whose
+    // back wheels counter-steer needs for that curvature, then into the car's steer value.
+    const float ld = lookAhead + lookAheadPerSpeed * v;
+    const size_t n = line_.size();
+    const float along = segmentT_ * planDistance(line_[nearest_], line_[(nearest_ + 1) % n]);
+    const Vector3 aim = pointAlong(nearest_, along + ld);
+    const Vector3 local = self.InverseTransformDirection(aim - pos);
+    const float dist2 = local.x * local.x + local.z * local.z;
+    float steer = 0.0f;
+    if (local.z <= 0.0f) {
+        steer = local.x >= 0.0f ? 1.0f : -1.0f;  // the aim point is behind: full lock toward it
+    } else if (dist2 > 1e-4f) {
+        const float curvature = 2.0f * local.x / dist2;
+        const float wheelDeg = std::atan(curvature * wheelbase_ * 0.5f) * kDeg;
+        const float m = std::max(1.0f, car->carSetting.maxSteerAngle);
+        const float s = std::clamp(car->speed / m, 1.0f, m);
+        steer = wheelDeg * steerGain * s / m;
+    }
+    steerCmd_ = std::clamp(steer, -1.0f, 1.0f);
+
+    // Speed: the braking envelope of the next two line points.
+    const size_t i1 = (nearest_ + 1) % n;
+    const size_t i2 = (nearest_ + 2) % n;
+    const float d1 = planDistance(pos, line_[i1]);
+    const float d2 = d1 + planDistance(line_[i1], line_[i2]);
+    const float vCur = cornerSpeed_[nearest_];
+    const float v1 = std::sqrt(cornerSpeed_[i1] * cornerSpeed_[i1] + 2.0f * brakeDecel * d1);
+    const float v2 = std::sqrt(cornerSpeed_[i2] * cornerSpeed_[i2] + 2.0f * brakeDecel * d2);
+    plannedSpeed_ = std::min({v1, v2, std::max(vCur, cornerSpeed_[i1])});
+
+    if (!ui->gameStart) {
+        // Held on the brakes until the start: stay off the pedals (revving changes nothing).
+        throttleCmd_ = 0.0f;
+        boostCmd_ = false;
+        return;
+    }
+    if (v > plannedSpeed_ + 1.0f && v > 4.0f) {
+        throttleCmd_ = -std::clamp((v - plannedSpeed_) / 4.0f, 0.3f, 1.0f);
+    } else if (v > plannedSpeed_) {
+        throttleCmd_ = 0.0f;  // coast
+    } else {
+        throttleCmd_ = 1.0f;
+    }
+    boostCmd_ = useBoost && throttleCmd_ > 0.0f && std::fabs(steerCmd_) < 0.15f && plannedSpeed_ > v + 8.0f;
+}
+
+void Autopilot::apply() {
+    VehicleControl* car = car_.get();
+    if (car == nullptr) return;
+    VehicleCamera* cam = camera_.get();
+    const float pedalFwd = throttleCmd_ > 0.0f ? throttleCmd_ : 0.0f;
+    const float pedalBack = throttleCmd_ < 0.0f ? throttleCmd_ : 0.0f;
+    switch (scheme_) {
+        case Scheme::Simple: {
+            ScriptedInput* in = scriptedInput();
+            if (in == nullptr) {
+                warnOnce("the car reads the named axes, but no scripted input is installed");
+                return;
+            }
+            in->SetAxis("Horizontal", steerCmd_);
+            in->SetAxis("Vertical", throttleCmd_);
+            in->SetKey(KeyCode::LeftShift, boostCmd_);
+            return;
+        }
+        case Scheme::Buttons:
+        case Scheme::WheelSteer:
+        case Scheme::Accel:
+            break;
+        case Scheme::None:
+            warnOnce("no control layout is shown, so the car's touch steering does nothing");
+            break;
+    }
+    // The pedals and the boost button, as the on-screen controls call them.
+    if (cam != nullptr) {
+        cam->CarAccelForward(pedalFwd);
+        cam->CarAccelBack(pedalBack);
+        cam->CarShift(boostCmd_);
+    } else {
+        car->accelFwd = pedalFwd;
+        car->accelBack = pedalBack;
+        car->shift = boostCmd_;
+    }
+    switch (scheme_) {
+        case Scheme::Buttons:
+            if (cam != nullptr) cam->CarSteer(steerCmd_);
+            else car->steerAmount = steerCmd_;
+            break;
+        case Scheme::WheelSteer:
+            if (!wheel_) wheel_ = std::make_unique<WheelPublisher>();
+            wheel_->control.SetAxis("Horizontal", steerCmd_);
+            break;
+        case Scheme::Accel: {
+            ScriptedInput* in = scriptedInput();
+            if (in == nullptr) {
+                warnOnce("the tilt layout needs scripted input to tilt the device");
+                break;
+            }
+            // The car steers toward twice the sideways tilt.
+            const float ax = std::clamp(steerCmd_ * 0.5f, -0.5f, 0.5f);
+            in->SetAcceleration({ax, 0.0f, -std::sqrt(1.0f - ax * ax)});
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Autopilot::release() {
+    released_ = true;
+    steerCmd_ = 0.0f;
+    throttleCmd_ = 0.0f;
+    boostCmd_ = false;
+    if (VehicleCamera* cam = camera_.get()) {
+        cam->CarAccelForward(0.0f);
+        cam->CarAccelBack(0.0f);
+        cam->CarSteer(0.0f);
+        cam->CarShift(false);
+    }
+    wheel_.reset();
+    if (ScriptedInput* in = scriptedInput()) {
+        if (scheme_ == Scheme::Simple) {
+            in->ClearAxis("Horizontal");
+            in->ClearAxis("Vertical");
+            in->SetKey(KeyCode::LeftShift, false);
+        } else if (scheme_ == Scheme::Accel) {
+            in->SetAcceleration({0.0f, 0.0f, -1.0f});
+        }
+    }
+}
+
+void Autopilot::warnOnce(const char* what) {
+    if (warned_) return;
+    warned_ = true;
+    Log::Warn("Autopilot: {}", what);
+}
 
 }  // namespace lap::game
