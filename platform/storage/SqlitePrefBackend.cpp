@@ -1,0 +1,604 @@
+#include "platform/storage/SqlitePrefBackend.h"
+
+#include "platform/core/Log.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+namespace lap {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kApplicationId = 0x4C41504C;  // "LAPL"
+constexpr int64_t kSchemaVersion = 1;
+
+std::string sqliteError(sqlite3* db, int rc) {
+    const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return fmt::format("{} (sqlite code {})", msg != nullptr ? msg : "unknown error", rc);
+}
+
+// A statement used once (open-time queries); finalized on scope exit.
+class Query {
+public:
+    Query(sqlite3* db, const char* sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Query() { sqlite3_finalize(stmt_); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    // SQLITE_ROW, SQLITE_DONE, or an error code (also the prepare error).
+    int step() {
+        if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) return rc_;
+        rc_ = sqlite3_step(stmt_);
+        return rc_;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+    std::string text(int col) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return t != nullptr ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    std::string error() const { return sqliteError(db_, rc_); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+int queryInt(sqlite3* db, const char* sql, int64_t& out, std::string& reason) {
+    Query q(db, sql);
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) {
+        out = sqlite3_column_int64(q.get(), 0);
+        return SQLITE_OK;
+    }
+    if (rc == SQLITE_DONE) {
+        out = 0;
+        return SQLITE_OK;
+    }
+    reason = fmt::format("{}: {}", sql, q.error());
+    return rc;
+}
+
+int queryText(sqlite3* db, const char* sql, std::string& out, std::string& reason) {
+    Query q(db, sql);
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) {
+        out = q.text(0);
+        return SQLITE_OK;
+    }
+    if (rc == SQLITE_DONE) {
+        out.clear();
+        return SQLITE_OK;
+    }
+    reason = fmt::format("{}: {}", sql, q.error());
+    return rc;
+}
+
+int execSql(sqlite3* db, const char* sql, std::string& reason) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) reason = fmt::format("{}: {}", sql, err != nullptr ? err : sqliteError(db, rc));
+    sqlite3_free(err);
+    return rc;
+}
+
+bool isLockedCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// Codes that say something is wrong with the file itself (as opposed to the folder, the disk or
+// another process): such a file is moved aside.
+bool isDamageCode(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FORMAT:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+bool pathExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+fs::path withSuffix(const fs::path& p, const char* suffix) { return fs::path(p.string() + suffix); }
+
+// "file:" URI for sqlite3_open_v2 with SQLITE_OPEN_URI: characters with a meaning in URIs escaped.
+std::string fileUri(const fs::path& p, const char* query) {
+    std::string out = "file:";
+    for (const char c : fs::absolute(p).string()) {
+        if (c == '%' || c == '?' || c == '#' || static_cast<unsigned char>(c) < 0x20)
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            out += c;
+    }
+    return out + query;
+}
+
+}  // namespace
+
+// --- opening ------------------------------------------------------------------------------------
+
+SqlitePrefBackend::SqlitePrefBackend(fs::path folder, SqliteOptions options)
+    : folder_(std::move(folder)), file_(folder_ / kFileName), options_(options) {}
+
+std::unique_ptr<SqlitePrefBackend> SqlitePrefBackend::Open(const fs::path& folder, SqliteOptions options) {
+    std::unique_ptr<SqlitePrefBackend> b(new SqlitePrefBackend(folder, options));
+    b->openFile(/*atStart=*/true);
+    return b;
+}
+
+SqlitePrefBackend::~SqlitePrefBackend() { closeDb(); }
+
+SqlitePrefBackend::Failure SqlitePrefBackend::validate(sqlite3* db, bool mayCreate, std::string& reason) {
+    const auto fromCode = [](int rc) {
+        if (isLockedCode(rc)) return Failure::Locked;
+        return isDamageCode(rc) ? Failure::Damaged : Failure::Unavailable;
+    };
+    int64_t appId = 0;
+    // The first read of the header: a file that is not a database fails here.
+    if (int rc = queryInt(db, "PRAGMA application_id", appId, reason); rc != SQLITE_OK) return fromCode(rc);
+
+    if (mayCreate) {
+        std::string mode;
+        if (int rc = queryText(db, "PRAGMA journal_mode=WAL", mode, reason); rc != SQLITE_OK) return fromCode(rc);
+        if (mode != "wal") {
+            reason = fmt::format("cannot switch to the WAL journal (journal mode stays '{}')", mode);
+            return Failure::Unavailable;
+        }
+        const char* sync = options_.synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+        if (int rc = execSql(db, sync, reason); rc != SQLITE_OK) return fromCode(rc);
+    }
+
+    {
+        Query q(db, "PRAGMA integrity_check");
+        int rc = q.step();
+        if (rc != SQLITE_ROW) {
+            reason = fmt::format("integrity check could not run: {}", q.error());
+            return rc == SQLITE_DONE ? Failure::Damaged : fromCode(rc);
+        }
+        const std::string first = q.text(0);
+        if (first != "ok") {
+            reason = fmt::format("integrity check failed: {}", first);
+            return Failure::Damaged;
+        }
+    }
+
+    int64_t tables = 0, version = 0;
+    if (int rc = queryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", tables, reason); rc != SQLITE_OK)
+        return fromCode(rc);
+    if (int rc = queryInt(db, "PRAGMA user_version", version, reason); rc != SQLITE_OK) return fromCode(rc);
+
+    if (tables == 0 && appId == 0 && version == 0) {
+        if (!mayCreate) return Failure::None;  // an empty database: nothing to read
+        // A new (or empty) file: make the schema in one transaction so a kill leaves either none or all.
+        const std::string create = fmt::format(
+            "BEGIN IMMEDIATE;"
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;"
+            "PRAGMA application_id = {};"
+            "PRAGMA user_version = {};"
+            "COMMIT;",
+            kApplicationId, kSchemaVersion);
+        if (int rc = execSql(db, create.c_str(), reason); rc != SQLITE_OK) {
+            std::string ignored;
+            if (sqlite3_get_autocommit(db) == 0) execSql(db, "ROLLBACK", ignored);
+            return isLockedCode(rc) ? Failure::Locked : Failure::Unavailable;
+        }
+        return Failure::None;
+    }
+    if (appId != kApplicationId) {
+        reason = fmt::format("it is not a Lapline save (application id {:#x}, {} table(s))", appId, tables);
+        return Failure::Damaged;
+    }
+    if (version != kSchemaVersion) {
+        reason = fmt::format("its schema version is {}, this game reads version {}", version, kSchemaVersion);
+        return Failure::Damaged;
+    }
+    std::vector<std::string> columns;
+    {
+        Query q(db, "PRAGMA table_info(prefs)");
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) columns.push_back(q.text(1));
+        if (rc != SQLITE_DONE) {
+            reason = fmt::format("cannot read the table layout: {}", q.error());
+            return fromCode(rc);
+        }
+    }
+    if (columns != std::vector<std::string>{"key", "type", "value"}) {
+        std::string got;
+        for (const std::string& c : columns) got += (got.empty() ? "" : ", ") + c;
+        reason = columns.empty() ? std::string("it has no prefs table")
+                                 : fmt::format("its prefs table has columns ({}), expected (key, type, value)", got);
+        return Failure::Damaged;
+    }
+    return Failure::None;
+}
+
+SqlitePrefBackend::Failure SqlitePrefBackend::openValidated(sqlite3*& db, std::string& reason) {
+    db = nullptr;
+    const std::string path = file_.string();
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Failure f = Failure::None;
+    if (rc != SQLITE_OK) {
+        reason = fmt::format("cannot open it: {}", sqliteError(db, rc));
+        f = isLockedCode(rc) ? Failure::Locked : isDamageCode(rc) ? Failure::Damaged : Failure::Unavailable;
+    } else {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, options_.busyTimeoutMs);
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            reason = "the file is read-only";
+            f = Failure::Unavailable;
+        } else {
+            f = validate(db, /*mayCreate=*/true, reason);
+        }
+    }
+    if (f != Failure::None) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    return f;
+}
+
+bool SqlitePrefBackend::prepareStatements(std::string& reason) {
+    struct Item {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    };
+    const Item items[] = {
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+        {&upsert_, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                   "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+        {&delete_, "DELETE FROM prefs WHERE key = ?1"},
+        {&clear_, "DELETE FROM prefs"},
+    };
+    for (const Item& it : items) {
+        const int rc = sqlite3_prepare_v3(db_, it.sql, -1, SQLITE_PREPARE_PERSISTENT, it.stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            reason = fmt::format("cannot prepare '{}': {}", it.sql, sqliteError(db_, rc));
+            return false;
+        }
+    }
+    return true;
+}
+
+void SqlitePrefBackend::closeDb() {
+    for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_, &upsert_, &delete_, &clear_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    fullDiskSimulated_ = false;
+}
+
+bool SqlitePrefBackend::moveAside(const std::string& reason) {
+    const std::string stamp = timestamp();
+    fs::path target;
+    for (int n = 1; n < 10000; ++n) {
+        fs::path candidate = folder_ / (std::string(kFileName) + ".broken-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        if (!pathExists(candidate) && !pathExists(withSuffix(candidate, "-wal")) && !pathExists(withSuffix(candidate, "-shm"))) {
+            target = std::move(candidate);
+            break;
+        }
+    }
+    if (target.empty()) {
+        lastError_ = fmt::format("saved progress '{}' is damaged ({}) and no free name was found to move it aside",
+                                 file_.string(), reason);
+        return false;
+    }
+    // The log first: a stale -wal left beside a fresh database could be replayed into it, so the
+    // database is only moved once its -wal has been.
+    std::vector<std::pair<fs::path, fs::path>> moved;
+    for (const char* suffix : {"-wal", "-shm", ""}) {
+        const fs::path from = withSuffix(file_, suffix);
+        if (!pathExists(from)) continue;
+        const fs::path to = withSuffix(target, suffix);
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (ec) {
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                std::error_code back;
+                fs::rename(it->second, it->first, back);
+            }
+            lastError_ = fmt::format("saved progress '{}' is damaged ({}) and could not be moved to '{}': {}",
+                                     file_.string(), reason, to.string(), ec.message());
+            return false;
+        }
+        moved.emplace_back(from, to);
+    }
+    movedAside_ = target;
+    Log::Warn("saved progress '{}' is damaged ({}); moved it to '{}' and starting fresh", file_.string(), reason,
+              target.string());
+    return true;
+}
+
+bool SqlitePrefBackend::openFile(bool atStart) {
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec || !fs::is_directory(folder_, ec)) {
+        lastError_ = fmt::format("cannot create the data folder '{}': {}", folder_.string(),
+                                 ec ? ec.message() : std::string("a file of that name is in the way"));
+        if (atStart) Log::Warn("{}; progress of this run is kept in memory until it can be saved", lastError_);
+        return false;
+    }
+    const bool existed = pathExists(file_);
+    std::string reason;
+    sqlite3* db = nullptr;
+    Failure f = openValidated(db, reason);
+    if (f == Failure::Damaged && existed) {
+        if (moveAside(reason)) {
+            f = openValidated(db, reason);
+            if (f == Failure::None && !atStart) wantsEverything_ = true;
+        } else if (atStart) {
+            Log::Warn("{}", lastError_);
+        }
+    }
+    if (f == Failure::None) {
+        db_ = db;
+        if (!prepareStatements(reason)) {
+            closeDb();
+            lastError_ = fmt::format("cannot use saved progress '{}': {}", file_.string(), reason);
+            if (atStart) Log::Warn("{}; progress of this run is kept in memory until it can be saved", lastError_);
+            return false;
+        }
+        if (atStart) {
+            std::string readReason;
+            if (!readRows(db_, loadedRows_, readReason)) {
+                // The file passed its checks but its rows cannot be read: do not write over it.
+                closeDb();
+                neverWrite_ = true;
+                lastError_ = fmt::format("saved progress '{}' cannot be read ({}); it is left as it is", file_.string(), readReason);
+                Log::Warn("{}; this run keeps its changes in memory only", lastError_);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    lastError_ = fmt::format("cannot use saved progress '{}': {}", file_.string(), reason);
+    if (!atStart) return false;
+    if (pathExists(file_)) {
+        std::string roReason;
+        if (loadReadOnly(roReason)) {
+            Log::Warn("{}; loaded it read-only; changes are kept in memory and saved once the file can be written",
+                      lastError_);
+        } else {
+            neverWrite_ = true;
+            Log::Warn("{}; it cannot be read either ({}), so this run keeps its changes in memory only and leaves "
+                      "the file as it is",
+                      lastError_, roReason);
+        }
+    } else {
+        Log::Warn("{}; progress of this run is kept in memory until it can be saved", lastError_);
+    }
+    return false;
+}
+
+bool SqlitePrefBackend::loadReadOnly(std::string& reason) {
+    sqlite3* db = nullptr;
+    const std::string path = file_.string();
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Failure f = Failure::Unavailable;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, options_.busyTimeoutMs);
+        f = validate(db, /*mayCreate=*/false, reason);
+    } else {
+        reason = sqliteError(db, rc);
+    }
+    if (f != Failure::None && !pathExists(withSuffix(file_, "-wal"))) {
+        // A WAL database cannot be read without its -shm, which a read-only folder cannot hold. With
+        // no -wal file there is nothing outside the main file, so read it as immutable.
+        sqlite3_close_v2(db);
+        db = nullptr;
+        const std::string uri = fileUri(file_, "?immutable=1");
+        rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            f = validate(db, /*mayCreate=*/false, reason);
+        else
+            reason = sqliteError(db, rc);
+    }
+    bool ok = f == Failure::None && readRows(db, loadedRows_, reason);
+    sqlite3_close_v2(db);
+    if (!ok) loadedRows_.clear();
+    return ok;
+}
+
+// --- reading ------------------------------------------------------------------------------------
+
+bool SqlitePrefBackend::readRows(sqlite3* db, std::vector<Row>& rows, std::string& reason) {
+    int64_t tables = 0;
+    if (queryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", tables, reason) != SQLITE_OK)
+        return false;
+    if (tables == 0) return true;  // an empty database
+
+    Query q(db, "SELECT key, type, value FROM prefs");
+    int bad = 0;
+    std::string badList;
+    const auto skip = [&](const std::string& key, const std::string& why) {
+        if (++bad <= 3) badList += fmt::format("{}'{}' ({})", badList.empty() ? "" : ", ", key, why);
+    };
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        sqlite3_stmt* s = q.get();
+        if (sqlite3_column_type(s, 0) != SQLITE_TEXT) {
+            skip(q.text(0), "the key is not text");
+            continue;
+        }
+        Row row;
+        row.key = q.text(0);
+        const std::string type = q.text(1);
+        const int valueType = sqlite3_column_type(s, 2);
+        if (type == "int" && valueType == SQLITE_INTEGER) {
+            const int64_t v = sqlite3_column_int64(s, 2);
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+                skip(row.key, fmt::format("int {} out of range", v));
+                continue;
+            }
+            row.type = PrefType::Int;
+            row.i = static_cast<int32_t>(v);
+        } else if (type == "float" && valueType == SQLITE_INTEGER) {
+            const int64_t bits = sqlite3_column_int64(s, 2);
+            if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) {
+                skip(row.key, fmt::format("float bit pattern {} out of range", bits));
+                continue;
+            }
+            row.type = PrefType::Float;
+            row.f = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        } else if (type == "string" && valueType == SQLITE_TEXT) {
+            row.type = PrefType::String;
+            row.str = q.text(2);
+        } else {
+            skip(row.key, fmt::format("type '{}' with a value of storage class {}", type, valueType));
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        reason = fmt::format("reading the values failed: {}", q.error());
+        rows.clear();
+        return false;
+    }
+    if (bad > 0)
+        Log::Warn("saved progress '{}': skipped {} unreadable value(s): {}{}; they stay in the file until written again",
+                  file_.string(), bad, badList, bad > 3 ? ", ..." : "");
+    return true;
+}
+
+void SqlitePrefBackend::Load(const LoadSink& sink) {
+    for (const Row& r : loadedRows_) {
+        switch (r.type) {
+            case PrefType::Int: sink(r.key, PrefValueView::OfInt(r.i)); break;
+            case PrefType::Float: sink(r.key, PrefValueView::OfFloat(r.f)); break;
+            case PrefType::String: sink(r.key, PrefValueView::OfString(r.str)); break;
+        }
+    }
+    loadedRows_.clear();
+    loadedRows_.shrink_to_fit();
+}
+
+// --- writing ------------------------------------------------------------------------------------
+
+bool SqlitePrefBackend::step(sqlite3_stmt* stmt, const char* what) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    lastRc_ = rc;
+    lastError_ = fmt::format("{}: {}", what, sqliteError(db_, rc));
+    return false;
+}
+
+bool SqlitePrefBackend::writeTransaction(const PrefChangeSet& changes) {
+    if (!step(begin_, "begin")) return false;
+    uint64_t rows = 0;
+    bool ok = true;
+    if (changes.clearAll) {
+        ok = step(clear_, "clear");
+        rows += static_cast<uint64_t>(sqlite3_changes(db_));
+    }
+    for (size_t i = 0; ok && i < changes.changes.size(); ++i) {
+        const PrefChange& c = changes.changes[i];
+        const int keyLen = static_cast<int>(c.key.size());
+        if (c.deleted) {
+            sqlite3_bind_text(delete_, 1, c.key.data(), keyLen, SQLITE_STATIC);
+            ok = step(delete_, "delete");
+        } else {
+            sqlite3_bind_text(upsert_, 1, c.key.data(), keyLen, SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 2, PrefTypeName(c.value.type), -1, SQLITE_STATIC);
+            switch (c.value.type) {
+                case PrefType::Int: sqlite3_bind_int64(upsert_, 3, c.value.i); break;
+                case PrefType::Float: sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(c.value.f)); break;
+                case PrefType::String:
+                    sqlite3_bind_text(upsert_, 3, c.value.str.data(), static_cast<int>(c.value.str.size()), SQLITE_STATIC);
+                    break;
+            }
+            ok = step(upsert_, "write");
+        }
+        if (ok) rows += static_cast<uint64_t>(sqlite3_changes(db_));
+    }
+    if (ok) ok = step(commit_, "commit");
+    if (!ok) {
+        if (sqlite3_get_autocommit(db_) == 0) {
+            const int saved = lastRc_;
+            const std::string savedError = lastError_;
+            step(rollback_, "rollback");
+            lastRc_ = saved;
+            lastError_ = savedError;
+        }
+        return false;
+    }
+    ++stats_.transactions;
+    stats_.rowChanges += rows;
+    return true;
+}
+
+bool SqlitePrefBackend::Write(const PrefChangeSet& changes) {
+    if (neverWrite_) {
+        lastError_ = fmt::format("saved progress '{}' could not be read when the game started, so this run does not "
+                                 "write it",
+                                 file_.string());
+        return false;
+    }
+    if (db_ == nullptr && !openFile(/*atStart=*/false)) return false;
+    if (writeTransaction(changes)) {
+        wantsEverything_ = false;
+        return true;
+    }
+    // A full disk or a brief lock: keep the connection and retry. Anything else (read-only file,
+    // I/O error, damage): reopen next time, which checks the file again.
+    const int code = lastRc_ & 0xff;
+    if (code != SQLITE_FULL && code != SQLITE_BUSY && code != SQLITE_LOCKED) closeDb();
+    return false;
+}
+
+bool SqlitePrefBackend::Flush() {
+    if (db_ == nullptr) return true;  // nothing is open; pending changes are the commit's business
+    // Copies the log into the database with fsync (synchronous=NORMAL syncs at checkpoints) and
+    // empties it, so what was committed also survives power loss.
+    std::string reason;
+    if (int rc = execSql(db_, "PRAGMA wal_checkpoint(TRUNCATE)", reason); rc != SQLITE_OK) {
+        lastRc_ = rc;
+        lastError_ = reason;
+        return false;
+    }
+    return true;
+}
+
+void SqlitePrefBackend::simulateFullDiskForTesting(bool full) {
+    if (db_ == nullptr) return;
+    std::string reason;
+    if (full) {
+        int64_t pages = 0;
+        queryInt(db_, "PRAGMA page_count", pages, reason);
+        int64_t ignored = 0;
+        const std::string sql = fmt::format("PRAGMA max_page_count = {}", pages);
+        queryInt(db_, sql.c_str(), ignored, reason);
+    } else {
+        int64_t ignored = 0;
+        queryInt(db_, "PRAGMA max_page_count = 4294967294", ignored, reason);
+    }
+    fullDiskSimulated_ = full;
+}
+
+}  // namespace lap
