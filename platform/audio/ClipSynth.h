@@ -1,0 +1,92 @@
+#pragma once
+// ClipSynth: every sound of the game, synthesized from code at start-up. Deterministic: the same
+// seed, rate and build give the same bytes (own PRNG, no <random> distributions). Results are
+// cached: Get() synthesizes a clip the first time it is asked for and returns the same clip after.
+//
+//   ClipSynth& synth = ClipSynth::Shared();                 // 48 kHz, default seed
+//   idle->setClip(synth.Get(SynthSound::EngineIdle));
+//   float native = synth.Get(SynthSound::EngineLow)->nativeRpm();  // rpm heard at pitch 1
+//
+// What each sound is (mono unless said; loops join seamlessly, every other clip starts and ends
+// at zero; peaks at or below -1 dBFS):
+//   EngineIdle / EngineLow / EngineHigh  the three engine layers (low, medium, high), loops of
+//       whole firing periods of a four-cylinder engine at 900 / 2500 / 5000 rpm (nativeRpm), same
+//       RMS, so a layer pitched by rpm / nativeRpm sounds like the engine at that speed;
+//   Boost       nitro hiss, a band-pass sweep 300 Hz -> 3 kHz with a low rumble, 1.2 s;
+//   GearChange  gear-change clunk, 0.15 s;
+//   CrashLight / CrashHeavy  collision impacts, 0.6 s;
+//   Skid        tyre squeal loop, 2 s;   Gravel  loose-surface loop, 2 s;
+//   CountdownBeep  the "3, 2, 1" beep (880 Hz, 150 ms, stereo);
+//   GoBeep      the higher "Go" beep (1760 Hz, 400 ms, stereo);
+//   WinJingle / LoseJingle  result jingles, about 2.5 s, stereo;
+//   MenuMusic   a pleasant major-key loop of 12 bars at 100 bpm (28.8 s, stereo);
+//   RaceMusic   a driving minor-key loop of 16 bars at 125 bpm (30.7 s, stereo);
+//   UiClick / UiHover  button click (25 ms) and its hover variant a fifth higher, stereo.
+// Override: with Options::overrideDir set, a WAV named <name>.wav there (see SynthSoundName)
+// replaces the synthesized sound; a broken file is reported and the synthesized one is used.
+#include "platform/audio/AudioClip.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lap {
+
+enum class SynthSound : uint8_t {
+    EngineIdle, EngineLow, EngineHigh, Boost, GearChange, CrashLight, CrashHeavy, Skid, Gravel,
+    CountdownBeep, GoBeep, WinJingle, LoseJingle, MenuMusic, RaceMusic, UiClick, UiHover,
+    Count
+};
+inline constexpr int kSynthSoundCount = static_cast<int>(SynthSound::Count);
+
+// "engine_idle", "engine_low", "engine_high", "boost", "gear_change", "crash_light", "crash_heavy",
+// "skid", "gravel", "countdown_beep", "go_beep", "win_jingle", "lose_jingle", "menu_music",
+// "race_music", "ui_click", "ui_hover". The clip's name is the same.
+const char* SynthSoundName(SynthSound s);
+// By name; false for an unknown name.
+bool SynthSoundFromName(std::string_view name, SynthSound* out);
+
+class ClipSynth {
+public:
+    struct Options {
+        int sampleRate = 48000;      // the device's rate (AudioBackend::sampleRate())
+        uint64_t seed = 0x1A91u;     // changes every noise and the music's melody
+        std::string overrideDir;     // folder of WAV replacements; empty: none
+    };
+
+    explicit ClipSynth(Options options);
+    ClipSynth() : ClipSynth(Options{}) {}
+    ClipSynth(const ClipSynth&) = delete;
+    ClipSynth& operator=(const ClipSynth&) = delete;
+
+    // The process-wide synthesizer at 48 kHz with the default seed (thread-safe).
+    static ClipSynth& Shared();
+
+    const Options& options() const { return options_; }
+    // The clip (synthesized on first use, then cached). Thread-safe.
+    AudioClipPtr Get(SynthSound s);
+    // By name (SynthSoundName); null with a warning for an unknown name.
+    AudioClipPtr Get(std::string_view name);
+    // Synthesizes every clip now (start-up, or a worker thread before the menu shows).
+    void SynthesizeAll();
+    bool isCached(SynthSound s) const;
+
+    // The raw float render of one sound (interleaved), without caching or override; what Get()
+    // converts to a clip. For tests and benchmarks.
+    struct Rendered {
+        std::vector<float> samples;
+        int channels = 1;
+        float nativeRpm = 0.0f;
+    };
+    static Rendered Render(SynthSound s, int sampleRate, uint64_t seed);
+
+private:
+    Options options_;
+    mutable std::mutex mutex_;
+    std::array<AudioClipPtr, kSynthSoundCount> cache_{};
+};
+
+}  // namespace lap

@@ -1,0 +1,1 @@
+// Synthesis building blocks (being written).
