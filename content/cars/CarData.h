@@ -1,0 +1,80 @@
+#pragma once
+// CarData: one car as a data file describes it (data/cars/<id>.json), already validated.
+// CarTemplates turns it into a Prefab; the garage reads Name, price and the stat figures.
+//
+// Car frame: +Z forward, +X right, +Y up, metres. The car's root (its Rigidbody) sits at the height
+// of the wheel centres at rest, midway between the axles; the body meshes hang below it so that
+// y = -wheels.radius is the ground under the car at rest. `setting.shiftCentre` is in this frame.
+//
+// File layout (every key required unless marked optional; unknown keys are errors):
+// {
+//   "id": "sprint",                  the file's stem
+//   "Name": "Sprint",                garage caption and prefix of the texture keys
+//   "price": 20000,                  money units, >= 0
+//   "stats": {"maxSpeed": 160, "braking": 1000, "steering": 10},   garage stat bars
+//   "vehicleMode": "Player"|"AICar", "controMode": "simple"|"touch",
+//   "mass": 1200, "drag": 0.05, "angularDrag": 0.05,              kg, 1/s, 1/s
+//   "gripCeiling": 1.4,              tyre grip ceiling (friction coefficient), 1.0..2.0
+//   "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22,
+//              "wheelbase": 2.55, "track": 1.52, "frontWheelDrive": true, "backWheelDrive": true},
+//   "setting": {"springs", "dampers", "carPower", "shiftPower", "brakePower", "shiftCentre": [x,y,z],
+//               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
+//               "automatic": bool, "gears": [reverse < 0, first > 0, ...]},
+//   "engine": {"efficiencyTable": [...], "efficiencyTableStep": 250}    optional (defaults of the car)
+//   "sound": {"engineBase": 1.0}     optional: pitch character of the synthesized engine layers
+//   "body": { ... }                  the procedural body (content/cars/CarBody.h); its wheel radius,
+//                                    width, wheelbase and track come from "wheels"
+// }
+#include "content/cars/CarBody.h"
+#include "game/vehicle/VehicleControl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lap::content {
+
+struct CarStats {
+    float maxSpeed = 80.0f;   // garage bar figures (display only)
+    float braking = 1000.0f;
+    float steering = 10.0f;
+};
+
+struct CarWheelsData {
+    float radius = 0.4f;      // m (collider and visual)
+    float weight = 1000.0f;   // kg (collider mass)
+    float distance = 0.2f;    // m, suspension travel
+    float width = 0.22f;      // m, visual tyre width
+    float wheelbase = 2.55f;  // m, front to back axle
+    float track = 1.52f;      // m, between left and right wheel centres
+    bool frontWheelDrive = true;
+    bool backWheelDrive = true;
+};
+
+struct CarData {
+    std::string id;
+    std::string file;  // path it was read from (messages)
+    std::string Name;
+    int32_t price = 0;
+    CarStats stats;
+    game::VehicleMode vehicleMode = game::VehicleMode::Player;
+    game::ControlMode controMode = game::ControlMode::simple;
+    float mass = 1200.0f;
+    float drag = 0.05f;
+    float angularDrag = 0.05f;
+    float gripCeiling = 1.4f;
+    CarWheelsData wheels;
+    game::VehicleControl::CarSetting setting;  // tuning only; scene references stay empty
+    std::vector<float> efficiencyTable;        // empty: the car's default table
+    float efficiencyTableStep = 250.0f;
+    float engineBase = 1.0f;  // engine sound character (pitch scale of the layers)
+    CarBodyDesc body;
+};
+
+// Both lists in garage order (the index is the car number of the saved keys).
+struct CarCatalog {
+    std::vector<CarData> player;
+    std::vector<CarData> opponent;
+};
+
+}  // namespace lap::content
