@@ -169,7 +169,9 @@ SqlitePrefBackend::Failure SqlitePrefBackend::validate(sqlite3* db, bool mayCrea
         if (int rc = execSql(db, sync, reason); rc != SQLITE_OK) return fromCode(rc);
     }
 
-    {
+    // The integrity check runs on the read-only pass over an existing file; the writing pass
+    // only opens a file that passed it, or an empty one.
+    if (!mayCreate) {
         Query q(db, "PRAGMA integrity_check");
         int rc = q.step();
         if (rc != SQLITE_ROW) {
@@ -236,11 +238,34 @@ SqlitePrefBackend::Failure SqlitePrefBackend::validate(sqlite3* db, bool mayCrea
 SqlitePrefBackend::Failure SqlitePrefBackend::openValidated(sqlite3*& db, std::string& reason) {
     db = nullptr;
     const std::string path = file_.string();
+    const auto classify = [](int rc) {
+        return isLockedCode(rc) ? Failure::Locked : isDamageCode(rc) ? Failure::Damaged : Failure::Unavailable;
+    };
+    // An existing file is checked through a read-only connection first, so that a damaged file and
+    // its -wal are moved aside exactly as they were found (a writing connection would switch the
+    // journal mode or reset a log it cannot use).
+    std::error_code ec;
+    if (pathExists(file_) && fs::file_size(file_, ec) > 0 && !ec) {
+        sqlite3* check = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &check, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        Failure f = Failure::None;
+        if (rc != SQLITE_OK) {
+            reason = fmt::format("cannot open it: {}", sqliteError(check, rc));
+            f = classify(rc);
+        } else {
+            sqlite3_extended_result_codes(check, 1);
+            sqlite3_busy_timeout(check, options_.busyTimeoutMs);
+            f = validate(check, /*mayCreate=*/false, reason);
+        }
+        sqlite3_close_v2(check);
+        if (f != Failure::None) return f;
+    }
+
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Failure f = Failure::None;
     if (rc != SQLITE_OK) {
         reason = fmt::format("cannot open it: {}", sqliteError(db, rc));
-        f = isLockedCode(rc) ? Failure::Locked : isDamageCode(rc) ? Failure::Damaged : Failure::Unavailable;
+        f = classify(rc);
     } else {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, options_.busyTimeoutMs);
@@ -254,6 +279,9 @@ SqlitePrefBackend::Failure SqlitePrefBackend::openValidated(sqlite3*& db, std::s
     if (f != Failure::None) {
         sqlite3_close_v2(db);
         db = nullptr;
+        // Damage found only by the writing connection is not damage of the file as found (that
+        // passed the read-only check): the folder or the disk is the problem.
+        if (f == Failure::Damaged) f = Failure::Unavailable;
     }
     return f;
 }
