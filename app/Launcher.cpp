@@ -1,8 +1,14 @@
 #include "app/Launcher.h"
 
+#include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/scene/Engine.h"
+#include "platform/storage/DataFolder.h"
+#include "platform/storage/FundsStore.h"
+#include "platform/storage/PrefStore.h"
+#include "platform/storage/SqlitePrefBackend.h"
+#include "platform/storage/StorageSystem.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,9 +28,29 @@ uint64_t clockSeed() {
 
 }  // namespace
 
-int RunGame(const Options& options) {
-    Random::InitState(options.seed ? *options.seed : clockSeed());
+// The saved store for the whole run: opened before the engine, released after it.
+class SavedProgress {
+public:
+    explicit SavedProgress(const Options& options)
+        : store_(SqlitePrefBackend::Open(ResolveDataFolder(options.dataDir))) {
+        PrefStore::SetCurrent(&store_);
+        auto funds = FundsConfig::Load(GameDataDir() / "config" / "storage.json");
+        if (!funds.ok()) Log::Warn("{}", funds.error);
+        FundsStore::Configure(std::move(funds.config));
+    }
+    ~SavedProgress() {
+        FundsStore::Discard();
+        PrefStore::SetCurrent(nullptr);
+    }
+    PrefStore& store() { return store_; }
+
+private:
+    PrefStore store_;
+};
+
+static int RunEngine(const Options& options, PrefStore& store) {
     Engine engine;
+    engine.AddSystem<StorageSystem>(store);
     engine.setSynchronousLoads(options.headless);
     registerScenes(engine);
     engine.LoadSceneNow(0);
@@ -43,6 +69,14 @@ int RunGame(const Options& options) {
     }
     engine.Shutdown();
     return 0;
+}
+
+int RunGame(const Options& options) {
+    Random::InitState(options.seed ? *options.seed : clockSeed());
+    SavedProgress saved(options);
+    int code = RunEngine(options, saved.store());
+    if (options.dumpPrefs) std::puts(saved.store().DumpJson().c_str());
+    return code;
 }
 
 }  // namespace lap::app
