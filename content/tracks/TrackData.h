@@ -144,6 +144,13 @@ struct ThemeDef {
     int noiseOctaves = 4;
     float noiseAmplitude = 12.0f;
     float noiseFrequency = 0.004f;
+    Vector2 noiseTilt{0.0f, 0.0f};  // plane added to the noise, m per m along (x, z)
+    float noiseBase = 0.0f;         // m added everywhere (relative to the road's lowest point)
+    // Valley: terrain rises by `valleyHeight` from `valleyFrom` to `valleyTo` metres off the
+    // road edge (canyon walls, mountain sides); 0 = none.
+    float valleyHeight = 0.0f;
+    float valleyFrom = 25.0f;
+    float valleyTo = 80.0f;
     // Optional water plane (sea, lake, harbour).
     bool hasWater = false;
     float waterLevel = -4.0f;

@@ -1,0 +1,96 @@
+#pragma once
+// TrackGeometry: the centre line of a circuit and everything measured on it. Pure functions of
+// the track data (any thread).
+//
+//   Centre line: closed centripetal Catmull-Rom through the control points (knot step =
+//   sqrt(chord), indices wrap), so a span can neither cusp nor loop even where points bunch.
+//   Width and bank are scalar Catmull-Rom on the same knots, clamped to each span's end values.
+//   Segments (straight / arc / clothoid) are integrated turtle-style every 1 m; a closing error
+//   up to 2 m / 2 degrees is spread linearly over the lap (more is E_CLOSURE), and the polyline
+//   then feeds the same spline.
+//   Arc length: 32 sub-steps per span into a cumulative table; samples every ds = L / round(L/2)
+//   (about 2 m). Sample N would equal sample 0 and is not stored: index i mod N everywhere.
+//   Frames are "level": right = norm(up_world x tangent), up = tangent x right, then bank turns
+//   (right, up) about the tangent; positive bank lifts the left edge.
+//
+//   Racing line: lateral offsets every ~5 m minimising the discrete curvature
+//   sum |P(i-1) - 2 P(i) + P(i+1)|^2 by projected Gauss-Seidel (per-point optimum
+//   Q = (4 (P(i-1) + P(i+1)) - (P(i-2) + P(i+2))) / 6, clamped to the road less a margin).
+//
+//   Speed profile on the racing line: v_max = min(v_top, sqrt(grip g / |k|)); a backward pass with
+//   kBrakeDecel and a forward pass with kAccel, both around the closed lap.
+//
+//   Waypoints: every 20 m on straights, 12 m in corners tighter than 150 m radius, 8 m tighter
+//   than 60 m, and always at apexes; the first (the start waypoint) just ahead of the grid, the
+//   last 5 m before the finish line. Braking flag: the target speed falls by more than 3 m/s
+//   within the next 60 m.
+#include "content/tracks/TrackBuilder.h"
+#include "content/tracks/TrackData.h"
+#include "content/tracks/TrackLoader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lap::content {
+
+inline constexpr float kGravity = 9.81f;
+inline constexpr float kBrakeDecel = 7.0f;   // m/s^2 the speed profile assumes for braking
+inline constexpr float kAccel = 3.5f;        // m/s^2 for accelerating out of corners
+inline constexpr float kBrakeDrop = 3.0f;    // m/s: braking flag when the target falls this much...
+inline constexpr float kBrakeLookahead = 60.0f;  // ...within this many metres ahead
+inline constexpr float kLineMargin = 2.0f;   // racing line keeps this far inside the road edges
+inline constexpr float kMinBridgeGap = 6.0f; // deck 0.8 + car 1.6 + margin
+
+struct Centreline {
+    std::vector<TrackSample> samples;
+    float length = 0.0f;
+    float ds = 2.0f;
+    // Per sample: which element of the file it comes from (control point or segment index), for
+    // error pointers, and whether it lies on a bridge stretch.
+    std::vector<int> source;
+    std::vector<uint8_t> bridge;
+    std::string sourceKey;  // "points" or "segments"
+
+    size_t size() const { return samples.size(); }
+    const TrackSample& at(long i) const {
+        const long n = static_cast<long>(samples.size());
+        return samples[static_cast<size_t>(((i % n) + n) % n)];
+    }
+    // Sample index nearest to arc length s (wraps).
+    size_t indexAt(float s) const;
+    // Interpolated sample at arc length s (wraps); frames re-orthonormalised.
+    TrackSample sampleAt(float s) const;
+    // JSON pointer of the file element a sample comes from, e.g. "/points/4".
+    std::string pointerOf(size_t i) const;
+};
+
+// Builds the centre line of a circuit. Appends E_CLOSURE (segments) and returns false when no
+// centre line can be made; geometry rules are checked separately.
+bool BuildCentreline(const TrackData& track, Centreline& out, std::vector<TrackError>& errors);
+
+// E_LENGTH, E_GRADE, E_RADIUS, E_GRID, E_OVERLAP on a built centre line.
+void ValidateGeometry(const TrackData& track, const Centreline& line, std::vector<TrackError>& errors);
+
+// Lateral offset per sample (along each sample's right axis) of the minimum-curvature line.
+std::vector<float> SolveRacingLine(const Centreline& line, float margin = kLineMargin);
+
+// Target speed per sample along the racing line (m/s).
+std::vector<float> SpeedProfile(const Centreline& line, const std::vector<float>& offsets, float topSpeed,
+                                float grip);
+
+// The waypoint chain: markers in order from the start waypoint (just past the grid) to the final
+// one (5 m before the finish line). Hand-placed markers of the file replace the generated ones.
+std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centreline& line,
+                                         const std::vector<float>& offsets, const std::vector<float>& speeds);
+
+// Signed plan curvature of a closed polyline (Menger, baseline +-k points), lightly smoothed.
+std::vector<float> PlanCurvature(const std::vector<Vector3>& points, int baseline);
+
+// Point on the racing line at sample i (centre + right * offset).
+inline Vector3 LinePoint(const Centreline& line, const std::vector<float>& offsets, size_t i) {
+    const TrackSample& s = line.samples[i];
+    return s.position + s.right * offsets[i];
+}
+
+}  // namespace lap::content
