@@ -1,0 +1,101 @@
+#include "game/state/Keys.h"
+
+#include "platform/storage/FundsStore.h"
+#include "platform/storage/PrefStore.h"
+#include "tests/platform/storage/StorageTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace lap::game {
+namespace {
+
+TEST(Keys, ComposedKeysConcatenateWithoutSeparator) {
+    struct Case {
+        std::string name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {std::string(Keys::BestTime(3).name()), "BestTime3"},
+        {std::string(Keys::BestTime(8).name()), "BestTime8"},
+        {std::string(Keys::PlayerRank(0).name()), "PlayerRank0"},
+        {std::string(Keys::LevelStar(7).name()), "LevelStar7"},
+        {std::string(Keys::BoughtCar(0).name()), "BoughtCar0"},
+        {std::string(Keys::CarSpeed(12).name()), "CarSpeed12"},
+        {std::string(Keys::CarBraking(1).name()), "CarBraking1"},
+        {std::string(Keys::CarSteering(10).name()), "CarSteering10"},
+        {std::string(Keys::BodyTexture("Rally GT").name()), "Rally GTbodyTexture"},
+        {std::string(Keys::TireTexture("Rally GT").name()), "Rally GTtireTexture"},
+        {std::string(Keys::BodyTextureOwned("Rally GT", 0).name()), "Rally GTbodyTexture0"},
+        {std::string(Keys::TireTextureOwned("Rally GT", 11).name()), "Rally GTtireTexture11"},
+        {std::string(Keys::BestTime(-1).name()), "BestTime-1"},  // damaged level number: a harmless key
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.name, c.expected);
+}
+
+TEST(Keys, FixedKeysHaveTheSavedNamesAndTypes) {
+    using T = Keys::KeyType;
+    const std::pair<const char*, T> expected[] = {
+        {"GameMode", T::String},       {"MaxLaps", T::Int},       {"CurrentCar", T::Int},
+        {"CurrentLevelNumber", T::Int}, {"CurrentLevelUnlocked", T::Int}, {"ControlMode", T::String},
+        {"AudioActive", T::Int},       {"MusicActive", T::Int},   {"VibrationActive", T::Int},
+        {"QualitySettings", T::Int},   {"AxleSteerCon", T::Float}, {"AllTimeScore", T::Int},
+        {"facebook", T::Int},          {"developer", T::Int},     {"youtube", T::Int},
+        {"twitter", T::Int},           {"RateDialog", T::Int},
+    };
+    const auto keys = Keys::FixedKeys();
+    ASSERT_EQ(keys.size(), std::size(expected));
+    std::set<std::string_view> seen;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].name, expected[i].first);
+        EXPECT_EQ(keys[i].type, expected[i].second) << keys[i].name;
+        EXPECT_TRUE(seen.insert(keys[i].name).second) << "duplicate " << keys[i].name;
+        EXPECT_FALSE(keys[i].name.starts_with(FundsStore::kKeyPrefix)) << keys[i].name;
+    }
+    for (std::string_view part : Keys::ComposedKeyParts())
+        EXPECT_FALSE(part.starts_with(FundsStore::kKeyPrefix)) << part;
+}
+
+TEST(Keys, AbsentValuesAndExplicitDefaults) {
+    PrefStore store;
+    test::CurrentStore current(store);
+    EXPECT_EQ(Keys::QualitySettings.get(), 2);
+    EXPECT_EQ(Keys::VibrationActive.get(), 0);  // the car: vibration on
+    EXPECT_EQ(Keys::VibrationActive.get(Keys::VibrationMenuDefault), 1);  // the menu: toggle off
+    EXPECT_EQ(Keys::ControlMode.get(), "");
+    EXPECT_EQ(Keys::AxleSteerCon.get(), 0.0f);
+    EXPECT_EQ(Keys::BestTime(2).get(), 0.0f);
+    EXPECT_FALSE(Keys::GameMode.exists());
+
+    Keys::QualitySettings.set(0);  // existence decides, not the value
+    EXPECT_EQ(Keys::QualitySettings.get(), 0);
+    Keys::VibrationActive.set(0);
+    EXPECT_EQ(Keys::VibrationActive.get(Keys::VibrationMenuDefault), 0);
+    store.SetString("QualitySettings", "high");  // damaged type: read as absent
+    EXPECT_EQ(Keys::QualitySettings.get(), 2);
+
+    Keys::BodyTextureOwned("Van", 3).set(1);
+    EXPECT_EQ(store.GetInt("VanbodyTexture3"), 1);
+    Keys::CarSpeed(4).set(0.4f);
+    EXPECT_EQ(store.GetFloat("CarSpeed4"), 0.4f);
+    Keys::CarSpeed(4).remove();
+    EXPECT_FALSE(store.HasKey("CarSpeed4"));
+}
+
+TEST(Keys, GameModeVocabulary) {
+    struct Case {
+        const char* mode;
+        bool known;
+        int32_t laps;
+    };
+    const Case cases[] = {{"Easy", true, 2}, {"Medium", true, 2}, {"Hard", true, 3},
+                          {"", false, 0},    {"easy", false, 0},  {"Expert", false, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Keys::GameModes::IsKnown(c.mode), c.known) << c.mode;
+        EXPECT_EQ(Keys::GameModes::MaxLapsFor(c.mode), c.laps) << c.mode;
+    }
+}
+
+}  // namespace
+}  // namespace lap::game
