@@ -1,6 +1,11 @@
 #include "platform/audio/ClipSynth.h"
 
+#include "platform/audio/detail/SynthDsp.h"
+#include "platform/audio/detail/SynthSounds.h"
 #include "platform/core/Log.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace lap {
 
@@ -33,10 +38,69 @@ ClipSynth& ClipSynth::Shared() {
     return shared;
 }
 
-// Synthesis is being written; until then no clip is made.
-ClipSynth::Rendered ClipSynth::Render(SynthSound, int, uint64_t) { return {}; }
+ClipSynth::Rendered ClipSynth::Render(SynthSound s, int sampleRate, uint64_t seed) {
+    const int rate = std::clamp(sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
+    const uint64_t clipSeed = synth::ClipSeed(seed, SynthSoundName(s));
+    synth::Sound out;
+    switch (s) {
+        case SynthSound::EngineIdle: out = synth::EngineLayer(0, rate, clipSeed); break;
+        case SynthSound::EngineLow: out = synth::EngineLayer(1, rate, clipSeed); break;
+        case SynthSound::EngineHigh: out = synth::EngineLayer(2, rate, clipSeed); break;
+        case SynthSound::Boost: out = synth::BoostHiss(rate, clipSeed); break;
+        case SynthSound::GearChange: out = synth::GearClunk(rate, clipSeed); break;
+        case SynthSound::CrashLight: out = synth::Crash(false, rate, clipSeed); break;
+        case SynthSound::CrashHeavy: out = synth::Crash(true, rate, clipSeed); break;
+        case SynthSound::Skid: out = synth::SkidLoop(rate, clipSeed); break;
+        case SynthSound::Gravel: out = synth::GravelLoop(rate, clipSeed); break;
+        case SynthSound::CountdownBeep: out = synth::Beep(880.0f, 0.15f, rate); break;
+        case SynthSound::GoBeep: out = synth::Beep(1760.0f, 0.4f, rate); break;
+        case SynthSound::WinJingle: out = synth::Jingle(true, rate, clipSeed); break;
+        case SynthSound::LoseJingle: out = synth::Jingle(false, rate, clipSeed); break;
+        case SynthSound::MenuMusic: out = synth::Music(false, rate, clipSeed); break;
+        case SynthSound::RaceMusic: out = synth::Music(true, rate, clipSeed); break;
+        case SynthSound::UiClick: out = synth::UiClick(false, rate); break;
+        case SynthSound::UiHover: out = synth::UiClick(true, rate); break;
+        case SynthSound::Count: break;
+    }
+    Rendered r;
+    r.samples = std::move(out.x);
+    r.channels = out.channels;
+    r.nativeRpm = out.nativeRpm;
+    return r;
+}
 
-AudioClipPtr ClipSynth::Get(SynthSound) { return nullptr; }
+AudioClipPtr ClipSynth::Get(SynthSound s) {
+    const int i = static_cast<int>(s);
+    if (i < 0 || i >= kSynthSoundCount) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cache_[static_cast<size_t>(i)]) return cache_[static_cast<size_t>(i)];
+    }
+    // Made outside the lock so two different clips can be made on two threads at once.
+    AudioClipPtr clip;
+    if (!options_.overrideDir.empty()) {
+        const std::filesystem::path file = std::filesystem::path(options_.overrideDir) / (std::string(SynthSoundName(s)) + ".wav");
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            ClipLoad got = AudioClip::LoadWav(file.string());
+            if (got) {
+                clip = std::move(got.clip);
+            } else {
+                Log::Warn("audio: replacement for '{}' not used: {}", SynthSoundName(s), got.error);
+            }
+        }
+    }
+    if (!clip) {
+        Rendered r = Render(s, options_.sampleRate, options_.seed);
+        clip = AudioClip::FromFloat(SynthSoundName(s), std::clamp(options_.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate),
+                                    r.channels, r.samples);
+        if (clip) clip->setNativeRpm(r.nativeRpm);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& slot = cache_[static_cast<size_t>(i)];
+    if (!slot) slot = std::move(clip);
+    return slot;
+}
 
 AudioClipPtr ClipSynth::Get(std::string_view name) {
     SynthSound s;

@@ -1,1 +1,315 @@
-// Synthesis building blocks (being written).
+// Engine layers and the car, impact and interface sounds.
+#include "platform/audio/detail/SynthDsp.h"
+#include "platform/audio/detail/SynthSounds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lap::synth {
+
+namespace {
+struct LayerRecipe {
+    float rpm, width, noise, bodyHz, raspHz, lowPassHz;
+    int cycles;
+};
+// Four-stroke, four cylinders: a firing every half revolution, so the firing rate is rpm/30 Hz.
+constexpr std::array<LayerRecipe, 3> kLayers{{
+    {900.0f, 0.35f, 0.25f, 120.0f, 700.0f, 3000.0f, 8},
+    {2500.0f, 0.45f, 0.35f, 180.0f, 1100.0f, 6000.0f, 20},
+    {5000.0f, 0.55f, 0.50f, 300.0f, 1800.0f, 8000.0f, 40},
+}};
+constexpr int kCylinders = 4;
+constexpr float kEngineRms = 0.158f;  // -16 dBFS
+
+std::vector<float> stereo(const std::vector<float>& mono) {
+    std::vector<float> s(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) s[2 * i] = s[2 * i + 1] = mono[i];
+    return s;
+}
+size_t samplesFor(float seconds, int rate) { return static_cast<size_t>(seconds * static_cast<float>(rate) + 0.5f); }
+}  // namespace
+
+Sound EngineLayer(int layer, int rate, uint64_t seed) {
+    const LayerRecipe& r = kLayers[static_cast<size_t>(std::clamp(layer, 0, 2))];
+    const float fr = static_cast<float>(rate);
+    // One engine cycle (two revolutions) is a whole number of samples, divisible by the
+    // cylinder count, so every firing starts on a sample and the loop holds whole cycles.
+    int cycle = static_cast<int>(std::lround(120.0f * fr / r.rpm / kCylinders)) * kCylinders;
+    cycle = std::max(cycle, kCylinders * 4);
+    const int period = cycle / kCylinders;
+    const size_t n = static_cast<size_t>(cycle) * static_cast<size_t>(r.cycles);
+    Sound out;
+    out.nativeRpm = 120.0f * fr / static_cast<float>(cycle);
+    Rng rng(seed);
+    std::array<float, kCylinders> pattern{};
+    for (float& p : pattern) p = 1.0f + rng.range(-0.15f, 0.15f);
+
+    std::vector<float> x(n, 0.0f);
+    const int width = std::max(2, static_cast<int>(r.width * static_cast<float>(period)));
+    const size_t firings = n / static_cast<size_t>(period);
+    for (size_t j = 0; j < firings; ++j) {
+        const float amp = pattern[j % kCylinders] * (1.0f + rng.range(-0.05f, 0.05f));
+        const size_t start = j * static_cast<size_t>(period);
+        for (int k = 0; k < width; ++k) {
+            const float s = std::sin(kPi * static_cast<float>(k) / static_cast<float>(width));
+            const float env = s * s;
+            x[start + static_cast<size_t>(k)] += amp * env * (1.0f + r.noise * rng.bipolar());
+        }
+        // A little combustion noise between pulses keeps the layer from sounding like a buzzer.
+        for (int k = width; k < period; ++k) x[start + static_cast<size_t>(k)] += 0.04f * r.noise * rng.bipolar();
+    }
+    std::vector<float> body = x, rasp = x;
+    Biquad bb = Biquad::BandPass(r.bodyHz, 1.5f, fr);
+    Biquad br = Biquad::BandPass(r.raspHz, 2.5f, fr);
+    FilterCircular(body, bb);
+    FilterCircular(rasp, br);
+    for (size_t i = 0; i < n; ++i) x[i] = 0.45f * x[i] + 1.6f * body[i] + 0.7f * rasp[i];
+    Biquad lp = Biquad::LowPass(r.lowPassHz, 0.7071f, fr);
+    FilterCircular(x, lp);
+    Biquad lp2 = Biquad::LowPass(r.lowPassHz, 0.7071f, fr);
+    FilterCircular(x, lp2);
+    const float p = std::max(Peak(x), 1.0e-6f);
+    const float drive = 2.0f;
+    for (float& v : x) v = std::tanh(drive * v / p);
+    Finish f;
+    f.loop = true;
+    f.rmsTarget = kEngineRms;
+    FinishClip(x, rate, f);
+    out.x = std::move(x);
+    return out;
+}
+
+Sound BoostHiss(int rate, uint64_t seed) {
+    const float fr = static_cast<float>(rate);
+    const size_t n = samplesFor(1.2f, rate);
+    Rng rng(seed);
+    std::vector<float> x(n);
+    Biquad bp;
+    Biquad rumbleLp = Biquad::LowPass(220.0f, 0.7071f, fr);
+    float phase = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / fr;
+        if (i % 32 == 0) {
+            const float sweep = std::min(t / 0.6f, 1.0f);
+            bp.setBandPass(300.0f * std::pow(10.0f, sweep), 2.0f, fr);
+        }
+        const float env = std::min(t / 0.08f, 1.0f) * (t > 0.8f ? std::max(0.0f, 1.0f - (t - 0.8f) / 0.4f) : 1.0f);
+        const float hiss = bp.process(rng.bipolar());
+        phase += 150.0f / fr;
+        if (phase >= 1.0f) phase -= 1.0f;
+        const float rumble = std::sin(kTwoPi * phase) * (0.6f + 0.4f * rumbleLp.process(rng.bipolar()));
+        x[i] = env * (1.6f * hiss + 0.35f * rumble);
+    }
+    FinishClip(x, rate, Finish{});
+    return {std::move(x), 1, 0.0f};
+}
+
+Sound GearClunk(int rate, uint64_t seed) {
+    const float fr = static_cast<float>(rate);
+    const size_t n = samplesFor(0.15f, rate);
+    Rng rng(seed);
+    std::vector<float> x(n);
+    Biquad bp = Biquad::BandPass(3000.0f, 1.5f, fr);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / fr;
+        const float tick = t < 0.008f ? bp.process(rng.bipolar()) * (1.0f - t / 0.008f) : bp.process(0.0f);
+        const float e = std::exp(-t / 0.04f);
+        x[i] = 1.5f * tick + e * (0.8f * std::sin(kTwoPi * 110.0f * t) + 0.5f * std::sin(kTwoPi * 180.0f * t));
+    }
+    FinishClip(x, rate, Finish{});
+    return {std::move(x), 1, 0.0f};
+}
+
+Sound Crash(bool heavy, int rate, uint64_t seed) {
+    const float fr = static_cast<float>(rate);
+    const size_t n = samplesFor(0.6f, rate);
+    Rng rng(seed);
+    std::vector<float> x(n);
+    const float tauNoise = heavy ? 0.08f : 0.04f;
+    const float base = heavy ? 400.0f : 620.0f;
+    const float thumpGain = heavy ? 1.0f : 0.35f;
+    const std::array<float, 3> ratios{1.0f, 2.76f, 5.4f};
+    std::array<float, 3> detune{};
+    for (float& d : detune) d = 1.0f + rng.range(-0.02f, 0.02f);
+    Biquad lp;
+    float thumpPhase = 0.0f;
+    // Debris: a few later crackles.
+    std::array<float, 4> crackAt{};
+    for (float& c : crackAt) c = rng.range(0.03f, heavy ? 0.3f : 0.15f);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / fr;
+        if (i % 32 == 0) lp.setLowPass(1000.0f + 5000.0f * std::exp(-t / 0.08f), 0.9f, fr);
+        float noiseEnv = std::exp(-t / tauNoise);
+        for (float c : crackAt)
+            if (t >= c) noiseEnv += 0.35f * std::exp(-(t - c) / 0.012f);
+        const float burst = lp.process(rng.bipolar()) * noiseEnv;
+        const float thumpHz = 45.0f + 45.0f * std::exp(-t / 0.08f);
+        thumpPhase += thumpHz / fr;
+        if (thumpPhase >= 1.0f) thumpPhase -= 1.0f;
+        const float thump = std::sin(kTwoPi * thumpPhase) * std::exp(-t / 0.12f) * thumpGain;
+        float metal = 0.0f;
+        for (size_t k = 0; k < ratios.size(); ++k)
+            metal += std::sin(kTwoPi * base * ratios[k] * detune[k] * t) / static_cast<float>(k + 1);
+        metal *= 0.35f * std::exp(-t / 0.2f);
+        x[i] = 1.4f * burst + thump + metal;
+    }
+    for (float& v : x) v = std::tanh(1.5f * v);
+    FinishClip(x, rate, Finish{});
+    return {std::move(x), 1, 0.0f};
+}
+
+Sound SkidLoop(int rate, uint64_t seed) {
+    const float fr = static_cast<float>(rate);
+    const float seconds = 2.0f;
+    const size_t n = samplesFor(seconds, rate);
+    const float loopSeconds = static_cast<float>(n) / fr;
+    Rng rng(seed);
+    std::vector<float> noise(n);
+    for (float& v : noise) v = rng.bipolar();
+    Biquad bp = Biquad::BandPass(2000.0f, 2.0f, fr);
+    FilterCircular(noise, bp);
+    // Squeal partials: frequencies with a whole number of cycles in the loop, vibrato of whole
+    // cycles too, so the phase at the end is exactly the phase at the start.
+    const std::array<float, 3> partial{1100.0f, 1650.0f, 2300.0f};
+    const std::array<float, 3> gain{1.0f, 0.55f, 0.3f};
+    const std::array<int, 3> vibCycles{9, 7, 11};
+    std::array<float, 3> f{};
+    for (size_t k = 0; k < 3; ++k) f[k] = std::round(partial[k] * loopSeconds) / loopSeconds;
+    const int wobCycles = 3 + rng.below(3);
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / fr;
+        float squeal = 0.0f;
+        for (size_t k = 0; k < 3; ++k) {
+            const double fv = vibCycles[k] / static_cast<double>(loopSeconds);
+            const double depth = 0.03;
+            const double phase = f[k] * t + f[k] * depth * (1.0 - std::cos(2.0 * 3.14159265358979 * fv * t)) /
+                                                (2.0 * 3.14159265358979 * fv);
+            squeal += gain[k] * static_cast<float>(std::sin(2.0 * 3.14159265358979 * (phase - std::floor(phase))));
+        }
+        const float wob = 0.75f + 0.25f * std::sin(kTwoPi * static_cast<float>(wobCycles) * static_cast<float>(t) / loopSeconds);
+        x[i] = 1.2f * noise[i] + 0.35f * squeal * wob;
+    }
+    Finish fin;
+    fin.loop = true;
+    fin.rmsTarget = 0.126f;  // -18 dBFS
+    FinishClip(x, rate, fin);
+    return {std::move(x), 1, 0.0f};
+}
+
+Sound GravelLoop(int rate, uint64_t seed) {
+    const float fr = static_cast<float>(rate);
+    const size_t n = samplesFor(2.0f, rate);
+    Rng rng(seed);
+    std::vector<float> x(n, 0.0f);
+    // Poisson grains at ~280 per second; a grain past the end wraps to the start.
+    const float perSecond = 280.0f;
+    double t = 0.0;
+    const double len = static_cast<double>(n) / fr;
+    while (true) {
+        t += -std::log(std::max(1.0e-6f, 1.0f - rng.uniform())) / perSecond;
+        if (t >= len) break;
+        const float centre = 300.0f * std::pow(10.0f, rng.uniform());  // 0.3 .. 3 kHz
+        const float dur = rng.range(0.002f, 0.015f);
+        const float amp = rng.range(0.3f, 1.0f);
+        Biquad bp = Biquad::BandPass(centre, 1.2f, fr);
+        const size_t start = static_cast<size_t>(t * fr);
+        const size_t m = static_cast<size_t>(dur * 3.0f * fr);
+        for (size_t k = 0; k < m; ++k) {
+            const float e = std::exp(-static_cast<float>(k) / (dur * fr));
+            x[(start + k) % n] += amp * bp.process(rng.bipolar() * e);
+        }
+    }
+    Finish fin;
+    fin.loop = true;
+    fin.rmsTarget = 0.126f;
+    FinishClip(x, rate, fin);
+    return {std::move(x), 1, 0.0f};
+}
+
+Sound Beep(float hz, float seconds, int rate) {
+    const float fr = static_cast<float>(rate);
+    const size_t n = samplesFor(seconds, rate);
+    std::vector<float> m(n);
+    const float tau = seconds / 3.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / fr;
+        const float env = std::min(t / 0.005f, 1.0f) * std::exp(-t / tau);
+        m[i] = env * (std::sin(kTwoPi * hz * t) + 0.3f * std::sin(kTwoPi * 2.0f * hz * t) +
+                      0.15f * std::sin(kTwoPi * 3.0f * hz * t));
+    }
+    Finish fin;
+    fin.rmsTarget = 0.158f;
+    FinishClip(m, rate, fin);
+    return {stereo(m), 2, 0.0f};
+}
+
+Sound UiClick(bool hover, int rate) {
+    const float fr = static_cast<float>(rate);
+    const size_t n = samplesFor(0.025f, rate);
+    const float hz = hover ? 2500.0f * 1.5f : 2500.0f;
+    std::vector<float> m(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / fr;
+        m[i] = std::sin(kTwoPi * hz * t) * std::exp(-t / 0.003f) * std::min(t / 0.0002f, 1.0f);
+    }
+    Finish fin;
+    fin.rmsTarget = 0.1f;  // -20 dBFS
+    fin.fadeMs = 0.2f;
+    FinishClip(m, rate, fin);
+    return {stereo(m), 2, 0.0f};
+}
+
+Sound Jingle(bool win, int rate, uint64_t /*seed*/) {
+    const float fr = static_cast<float>(rate);
+    const float total = 2.6f;
+    const size_t n = samplesFor(total, rate);
+    std::vector<float> m(n, 0.0f);
+    struct Note {
+        float midi, at, hold, release;
+    };
+    std::vector<Note> notes;
+    if (win) {
+        // Rising C5 E5 G5 C6, 120 ms apart, then the chord held 600 ms.
+        const float seq[4] = {72, 76, 79, 84};
+        for (int k = 0; k < 4; ++k) notes.push_back({seq[k], 0.12f * static_cast<float>(k), 0.1f, 0.06f});
+        for (float c : {72.0f, 76.0f, 79.0f, 84.0f}) notes.push_back({c, 0.5f, 0.6f, 1.2f});
+    } else {
+        // Falling G4 Eb4 C4 B3, slower, the last one held.
+        const float seq[4] = {67, 63, 60, 59};
+        for (int k = 0; k < 4; ++k) notes.push_back({seq[k], 0.28f * static_cast<float>(k), k == 3 ? 0.9f : 0.25f, k == 3 ? 0.8f : 0.08f});
+    }
+    for (const Note& nt : notes) {
+        const float hz = NoteHz(nt.midi);
+        Saw a, b;
+        Biquad lp = Biquad::LowPass(win ? 3500.0f : 1400.0f, 0.7071f, fr);
+        const size_t s0 = samplesFor(nt.at, rate);
+        const float release = nt.release;
+        const size_t len = samplesFor(nt.hold + release, rate);
+        for (size_t k = 0; k < len && s0 + k < n; ++k) {
+            const float t = static_cast<float>(k) / fr;
+            const float vib = win ? 1.0f : 1.0f + 0.004f * std::sin(kTwoPi * 5.0f * t) * std::min(t / 0.3f, 1.0f);
+            const float env = Adsr(t, nt.hold, 0.006f, 0.08f, 0.7f, release);
+            const float tone = 0.5f * (a.next(hz * vib * 1.003f, fr) + b.next(hz * vib * 0.997f, fr));
+            const float bell = std::sin(kTwoPi * 2.0f * hz * t) * std::exp(-t / 0.25f);
+            m[s0 + k] += env * (lp.process(tone) + (win ? 0.15f : 0.1f) * bell);
+        }
+    }
+    // Stereo from two short echoes, one per side (mono-safe: the dry signal is in both).
+    std::vector<float> x(n * 2, 0.0f);
+    const size_t dl = samplesFor(0.11f, rate), dr = samplesFor(0.17f, rate);
+    for (size_t i = 0; i < n; ++i) {
+        const float l = m[i] + (i >= dl ? 0.25f * m[i - dl] : 0.0f);
+        const float r = m[i] + (i >= dr ? 0.25f * m[i - dr] : 0.0f);
+        x[2 * i] = l;
+        x[2 * i + 1] = r;
+    }
+    Finish fin;
+    fin.channels = 2;
+    fin.rmsTarget = 0.126f;
+    fin.fadeMs = 3.0f;
+    FinishClip(x, rate, fin);
+    return {std::move(x), 2, 0.0f};
+}
+
+}  // namespace lap::synth
