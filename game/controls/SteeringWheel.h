@@ -13,9 +13,12 @@
 // half an increase of that angle turns clockwise, on the left half a decrease does. Screen units
 // are device pixels, y up (a UI object's Transform world position). The return to centre is
 // wheelFreeSpeed degrees PER FRAME, so its duration depends on the frame rate.
-// A maxAngle that is not a positive number is refused with a log line; the last valid value
-// (initially 500) is used instead, so GetInput never divides by zero.
+// A maxAngle that is not a positive number is refused with a log line and replaced by the last
+// valid value (initially 500), so GetInput never divides by zero.
+// wheelCenter follows the graphic when the layout moves it (a resized window), and hiding the wheel
+// releases it, so a hold never outlives the finger.
 #include "platform/core/Vector2.h"
+#include "platform/input/TouchControls.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
 
@@ -79,6 +82,8 @@ private:
     void onEndDrag(ui::PointerEventData& data);
     void onPointerUp(ui::PointerEventData& data);
     void publish();
+    void refreshCenter();
+    TouchControl control_;
     float validMaxAngle_ = 500.0f;
     float lastRefusedMaxAngle_ = 0.0f;
     bool refusedLogged_ = false;

@@ -77,9 +77,9 @@ struct AnimatorController {
     std::vector<AnimTransition> transitions;
     std::string defaultState;  // "" = the first state
 
-    // The screen fade: states "Clear" (default; alpha at 0, not blocking touches) and "FadeOut"
-    // (alpha 0 -> 1 over `seconds`, blocking touches), switched by the bool `parameter`
-    // (true: FadeOut, false: back to Clear, fading 1 -> 0 over `seconds`). The target is the
+    // The screen fade: states "Clear" (default; alpha 0, not blocking touches), "FadeOut"
+    // (alpha 0 -> 1 over `seconds`, blocking touches) when the bool `parameter` turns true, and
+    // "FadeIn" (1 -> 0 over `seconds`, not blocking) when it turns false again. The target is the
     // CanvasGroup on the animator's object when `useCanvasGroup`, else its Graphic.
     static std::shared_ptr<AnimatorController> MakeFade(std::string parameter = "FadeOut", float seconds = 1.0f,
                                                         bool useCanvasGroup = true);

@@ -21,6 +21,9 @@
 #include "platform/core/Vector2.h"
 #include "platform/scene/Component.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace lap::ui {
 
 class RectTransform;
@@ -59,9 +62,13 @@ public:
         scale_ = scale;
         size_ = size;
     }
+    // Every enabled canvas on an active object, in enable order.
+    static const std::vector<Canvas*>& all();
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     float scale_ = 1.0f;

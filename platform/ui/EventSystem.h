@@ -95,8 +95,8 @@ private:
         bool active = false;
         Vector2 position, pressPosition, lastPosition;
         bool dragging = false;
-        Ref<GameObject> enter, press, drag, clickTarget;
-        bool pressedSomething = false;
+        Ref<GameObject> enter, press, drag;
+        bool seen = false;  // reported by the input this frame
     };
     PointerState* findPointer(int id);
     PointerState* addPointer(int id);
@@ -108,6 +108,7 @@ private:
     void validateSelection();
     Selectable* pickInitialSelection() const;
     void setSelected(Selectable* s, bool record);
+    void fill(PointerEventData& d, const PointerState& p) const;
 
     const std::vector<RaycastEntry>* targets_ = nullptr;
     std::array<PointerState, 12> pointers_{};
@@ -115,7 +116,8 @@ private:
     Ref<Selectable> selected_;
     std::vector<Ref<Selectable>> history_;
     bool focusVisible_ = false;
-    PointerEventData scratch_;
+    uint64_t lastAutoSerial_ = 0;
+    bool warnedTooMany_ = false;
 };
 
 }  // namespace lap::ui

@@ -66,6 +66,8 @@ public:
     Vector2 LocalToScreen(Vector2 local) const;
     // Device px per reference px along the local x axis (canvas scale times Transform scales).
     float screenScale() const;
+    // The local -> screen affine of the last layout: x' = a[0]x + a[2]y + a[4], y' = a[1]x + a[3]y + a[5].
+    const float* affine() const { return m_; }
 
     // The canvas this object was laid out under (null when not under an active canvas).
     Canvas* canvas() const { return canvas_.get(); }

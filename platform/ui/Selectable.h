@@ -21,6 +21,7 @@
 #include "platform/scene/Object.h"
 #include "platform/ui/PointerEvents.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace lap::ui {
@@ -92,6 +93,8 @@ public:
     void TickVisuals(float unscaledDt);
     // Internal: the pointer that pressed this widget was cancelled or its object hidden.
     void ClearPointerState();
+    // Internal: increases each time a selectable is enabled (a panel with an autoFocus button opened).
+    uint64_t enableSerial() const { return enableSerial_; }
 
 protected:
     void Awake() override;
@@ -104,6 +107,7 @@ private:
     float visualScale_ = 1.0f;
     SelectionState shownState_ = SelectionState::Normal;
     bool visualsStarted_ = false;
+    uint64_t enableSerial_ = 0;
 };
 
 }  // namespace lap::ui

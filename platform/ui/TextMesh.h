@@ -11,6 +11,7 @@
 #include "platform/ui/Text.h"
 
 #include <string>
+#include <vector>
 
 namespace lap::ui {
 
@@ -29,6 +30,13 @@ public:
 
     // Em size in metres before the Transform's scale.
     float emSize() const { return characterSize * static_cast<float>(fontSize > 0 ? fontSize : 13) / 10.0f; }
+
+    // Every enabled TextMesh on an active object, in enable order.
+    static const std::vector<TextMesh*>& all();
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace lap::ui

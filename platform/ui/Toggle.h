@@ -4,10 +4,13 @@
 // to the state the scene already shows stores nothing). SetIsOnWithoutNotify changes the state
 // silently (scene building, restoring).
 //
-// A tap or Submit flips it (when interactable). In a ToggleGroup, turning one on turns the
-// group's other toggles off (each notified), and unless the group allows switch-off, a tap on the
-// one that is on leaves it on; setIsOn(false) from code is always obeyed.
-// `graphic` (the check mark / knob) is drawn only while on; `offGraphic` only while off.
+// A tap or Submit flips it (when interactable). In a ToggleGroup, turning one on first turns the
+// group's other toggles off (each notified), then notifies the one turned on; unless the group
+// allows switch-off, a tap on the one that is on leaves it on; setIsOn(false) from code is always
+// obeyed.
+// `graphic` (the check mark / knob) is shown only while on, `offGraphic` only while off: a graphic
+// on its own object shows and hides that object with everything below it; a graphic on the
+// toggle's own object is enabled and disabled.
 #include "platform/scene/Object.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiEvent.h"

@@ -1,7 +1,7 @@
 #pragma once
 // ToggleGroup: makes its toggles exclusive (difficulty, control scheme, quality level).
 // When a member turns on, every other member that is on turns off, each notified through its own
-// onValueChanged, after the one turned on was notified. allowSwitchOff false: a tap on the member
+// onValueChanged, before the one turned on is notified. allowSwitchOff false: a tap on the member
 // that is on keeps it on.
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"

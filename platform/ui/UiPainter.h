@@ -1,7 +1,9 @@
 #pragma once
 // UiPainter: turns graphics into draw-list triangles (the draw pass of UiSystem; Graphic::Paint
-// implementations call it). Shapes are convex polygons in a widget's local reference px,
-// transformed to device px, filled with an anti-aliasing fringe of one device pixel.
+// implementations call it). Shapes are polygons in a widget's local reference px, mapped to
+// device px by the widget's layout affine (times the pressed scale of selectables above it;
+// snapped to whole device pixels when unrotated), and filled with an anti-aliasing fringe one
+// device pixel wide whose outer edge is transparent.
 // Reuses its scratch buffers: nothing is allocated per frame after warm-up. Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Image.h"
@@ -22,10 +24,8 @@ class Image;
 
 struct PaintContext {
     const RectTransform* rect = nullptr;
-    const Canvas* canvas = nullptr;
-    float alpha = 1.0f;             // CanvasGroup alpha above
-    float visualScale = 1.0f;       // pressed scale of selectables above (about their pivots)
-    Vector2 scaleCentre;            // screen px, y up, centre of the visual scale
+    float alpha = 1.0f;         // CanvasGroup alpha above
+    float visual[6] = {1, 0, 0, 1, 0, 0};  // screen -> screen affine of pressed scales above
     UiClipRect clip;
     bool snap = true;
 };
@@ -37,48 +37,69 @@ public:
     void Begin(int screenWidth, int screenHeight);
     void End();
 
-    // The graphic being painted (set by UiSystem before Graphic::Paint).
+    // The widget being painted (set by UiSystem before Graphic::Paint).
     PaintContext ctx;
     FontLibrary& fonts() { return fonts_; }
 
-    // --- primitives in the current widget's local reference px ---------------------------------
-    // Convex polygon (counter-clockwise or clockwise) with per-vertex colours and uvs into
-    // `texture` (null = the atlas white texel; uvs ignored). feather: fringe width in device px
-    // (1 = anti-aliasing, larger = soft shadow).
-    void FillConvex(const Vector2* pts, const Color* colors, const Vector2* uvs, int count, const lap::Image* texture,
-                    bool premultipliedTexture, float feather = 1.0f);
-    // Closed stroke band between two polylines (outer and inner, same count), both convex
-    // loops; anti-aliased on both edges.
-    void FillBand(const Vector2* outer, const Vector2* inner, int count, const Color& color, bool closed);
-    // A textured quad in device px (y up), axis-aligned; uv rect in texture pixels.
-    void GlyphQuad(Vector2 minPx, Vector2 maxPx, const Rect& atlasPx, const Color& color);
-
-    // Widget paint helpers.
     void PaintImage(const Image& img);
     void PaintText(const Text& text);
-    void PaintFocusRing(const RectTransform& rt, float radiusRp);
+    // The focus ring around a rect: `gap` outside it, `width` wide, corners of `radius` + gap
+    // (reference px), in `color`.
+    void PaintFocusRing(const RectTransform& rt, float radius, float gap, float width, const Color& color);
     void PaintTextMesh(const TextMesh& tm);
 
-    // Local reference px -> device px of the draw list (top-left origin, y down).
-    Vector2 ToDevice(Vector2 local) const;
-
 private:
+    struct Vert {
+        Vector2 p;   // device px, y up
+        Vector2 uv;
+        Color c;     // straight colour, before alpha
+    };
+    // Per-widget mapping.
+    void beginWidget(const RectTransform& rt);
+    Vector2 map(Vector2 local) const;
+    float mapScale() const;  // device px per local unit
+    // Geometry in local units into pts_.
+    void genShape(int kind, const Rect& r, float radius, float inset);
+    void genRoundedRect(const Rect& r, float radius, int segs);
+    void genEllipse(const Rect& r, int n);
+    // Polygon pts_ (local) -> filled with colour function, texture mapping and fringe.
+    void fillLocal(const std::vector<Vector2>& poly, const Image& img, const Rect& r, const Color& base,
+                   float feather, Vector2 offset, bool shadow);
+    void fillDevice(const std::vector<Vert>& poly, const lap::Image* tex, bool premul, float feather, bool hasCentre,
+                    const Vert& centre);
+    void band(const std::vector<Vector2>& outer, const std::vector<Vector2>& inner, const Color& c, bool closed);
+    void quad(const Vector2 corners[4], const Rect& atlasPx, const Color& c);
+    void clipHalfPlane(std::vector<Vector2>& poly, Vector2 point, Vector2 inwardNormal);
+    void radialPolygon(std::vector<Vector2>& poly, Vector2 centre, float startDeg, float sweepDeg);
+    void insetPolygon(const std::vector<Vector2>& in, float d, std::vector<Vector2>& out) const;
+
     void setCommand(const lap::Image* texture, bool premultiplied, bool world);
-    uint32_t vertex(Vector2 devicePos, Vector2 uv, UiColor32 c);
-    UiColor32 premul(const Color& c) const;
+    uint32_t emit(Vector2 deviceYUp, Vector2 uv, UiColor32 c);
+    uint32_t emitWorld(const Vector3& p, Vector2 uv, UiColor32 c);
+    void tri(uint32_t a, uint32_t b, uint32_t c, bool world);
+    UiColor32 pack(const Color& c) const;  // premultiplied with ctx alpha
+    Vector2 whiteUv() const;
 
     FontLibrary& fonts_;
     UiDrawList& list_;
     int width_ = 0, height_ = 0;
+    float a_[6] = {1, 0, 0, 1, 0, 0};
+    bool axisAligned_ = true;
     // scratch
-    std::vector<Vector2> pts_, pts2_, uvs_, dev_, normals_;
-    std::vector<Color> cols_;
+    std::vector<Vector2> pts_, pts2_, pts3_;
+    std::vector<Vert> verts_;
+    std::vector<Vector2> inner_, outer_, normals_;
     std::vector<char32_t> chars_;
-    struct LineInfo {
-        size_t begin, end;  // indices into chars_
+    struct Line {
+        size_t begin, end;
         float width;
     };
-    std::vector<LineInfo> lines_;
+    std::vector<Line> lines_;
+    struct Angle {
+        float offset;
+        Vector2 p;
+    };
+    std::vector<Angle> angles_;
 };
 
 }  // namespace lap::ui

@@ -56,8 +56,10 @@ public:
     explicit UiSystem(UiSystemOptions options = {});
     ~UiSystem() override;
 
-    // The UiSystem of the current engine (null when none).
+    // The most recently created UiSystem that is still alive (null when none).
     static UiSystem* Find();
+    // Layout of every canvas now: with Find()'s screen, or 1920x1080 when there is no UiSystem.
+    static void LayoutEverything();
 
     // --- screen ----------------------------------------------------------------------------
     // Drawable size in device px (non-positive values are ignored with a log line).
@@ -87,9 +89,11 @@ public:
     void OnInputPoll() override;
     void OnRender() override;
     void OnSceneUnloading(Scene& scene) override;
+    // The hit candidates point at this frame's graphics: dropped before destroyed objects go.
+    void OnEndOfFrame() override;
 
 private:
-    void collectCanvases();
+    void paint();
     UiInputFrame inputFrame_;
     std::unique_ptr<UiInputSource> source_;
     std::unique_ptr<FontLibrary> fonts_;
@@ -102,6 +106,7 @@ private:
     float dpi_ = 160.0f;
     Rect safe_{};
     uint64_t layoutCount_ = 0;
+    UiSystem* previous_ = nullptr;
 };
 
 }  // namespace lap::ui

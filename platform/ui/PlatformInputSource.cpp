@@ -1,0 +1,64 @@
+#include "platform/ui/UiSystem.h"
+
+#ifdef LAPLINE_UI_HAS_INPUT
+#include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
+#endif
+
+namespace lap::ui {
+
+#ifdef LAPLINE_UI_HAS_INPUT
+namespace {
+
+PointerPhase toPhase(TouchPhase p) {
+    switch (p) {
+        case TouchPhase::Began: return PointerPhase::Began;
+        case TouchPhase::Moved: return PointerPhase::Moved;
+        case TouchPhase::Stationary: return PointerPhase::Stationary;
+        case TouchPhase::Ended: return PointerPhase::Ended;
+        case TouchPhase::Canceled: return PointerPhase::Canceled;
+    }
+    return PointerPhase::Canceled;
+}
+
+// Touches (real ones, or the mouse standing in for a finger when the input system says so), the
+// left mouse button as its own pointer otherwise, the mouse position for hover, and the keys and
+// pad buttons that move and press the focus.
+class PlatformInputSource final : public UiInputSource {
+public:
+    void Poll(UiInputFrame& f) override {
+        InputSystem* in = InputSystem::current();
+        if (in == nullptr) return;
+        const int n = Input::touchCount();
+        for (int i = 0; i < n; ++i) {
+            const Touch t = Input::GetTouch(i);
+            f.pointers.push_back({t.fingerId, toPhase(t.phase), t.position});
+        }
+        if (Input::mousePresent()) {
+            const Vector3 m = Input::mousePosition();
+            const Vector2 pos{m.x, m.y};
+            f.hoverValid = true;
+            f.hoverPosition = pos;
+            if (!in->simulateTouchWithMouse) {
+                if (Input::GetMouseButtonDown(0)) f.pointers.push_back({kMousePointerId, PointerPhase::Began, pos});
+                else if (Input::GetMouseButtonUp(0)) f.pointers.push_back({kMousePointerId, PointerPhase::Ended, pos});
+                else if (Input::GetMouseButton(0)) f.pointers.push_back({kMousePointerId, PointerPhase::Moved, pos});
+            }
+        }
+        f.up = Input::GetKeyDown(KeyCode::UpArrow) || Input::GetKeyDown(KeyCode::JoystickButton10);
+        f.down = Input::GetKeyDown(KeyCode::DownArrow) || Input::GetKeyDown(KeyCode::JoystickButton11);
+        f.left = Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::JoystickButton12);
+        f.right = Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::JoystickButton13);
+        f.submit = Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter) ||
+                   Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::JoystickButton0);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<UiInputSource> MakePlatformInputSource() { return std::make_unique<PlatformInputSource>(); }
+#else
+std::unique_ptr<UiInputSource> MakePlatformInputSource() { return nullptr; }
+#endif
+
+}  // namespace lap::ui

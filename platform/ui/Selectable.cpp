@@ -1,0 +1,163 @@
+#include "platform/ui/Selectable.h"
+
+#include "platform/scene/GameObject.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace lap::ui {
+
+namespace {
+std::vector<Selectable*>& registry() {
+    static std::vector<Selectable*> all;
+    return all;
+}
+uint64_t gEnableSerial = 0;
+
+bool centreOf(const Selectable& s, Vector2& out) {
+    const RectTransform* rt = s.gameObject().GetComponent<RectTransform>();
+    if (rt == nullptr || rt->layoutFrame() == 0 || rt->canvas() == nullptr) return false;
+    out = rt->screenRect().center();
+    return true;
+}
+}  // namespace
+
+const std::vector<Selectable*>& Selectable::all() { return registry(); }
+
+void Selectable::Awake() {
+    if (!targetGraphic) targetGraphic = Ref<Graphic>(gameObject().GetComponent<Graphic>());
+}
+
+void Selectable::OnEnable() {
+    registry().push_back(this);
+    enableSerial_ = ++gEnableSerial;
+}
+
+void Selectable::OnDisable() {
+    std::erase(registry(), this);
+    ClearPointerState();
+}
+
+bool Selectable::IsInteractable() const {
+    return interactable && isEnabledState() && CanvasGroup::EffectOn(gameObject()).interactable;
+}
+
+bool Selectable::isSelected() const {
+    const UiSystem* ui = UiSystem::Find();
+    return ui != nullptr && ui->eventSystem().currentSelected() == this;
+}
+
+SelectionState Selectable::currentState() const {
+    if (!IsInteractable()) return SelectionState::Disabled;
+    if (pointerDown_ > 0) return SelectionState::Pressed;
+    if (isSelected()) return SelectionState::Selected;
+    if (pointerInside_ > 0) return SelectionState::Highlighted;
+    return SelectionState::Normal;
+}
+
+void Selectable::Select() {
+    if (UiSystem* ui = UiSystem::Find()) ui->eventSystem().SetSelectedGameObject(&gameObject());
+}
+
+Selectable* Selectable::FindSelectable(MoveDirection dir) const {
+    switch (navigation.mode) {
+        case Navigation::Mode::None: return nullptr;
+        case Navigation::Mode::Explicit: {
+            const Ref<Selectable>* r = &navigation.selectOnUp;
+            switch (dir) {
+                case MoveDirection::Up: r = &navigation.selectOnUp; break;
+                case MoveDirection::Down: r = &navigation.selectOnDown; break;
+                case MoveDirection::Left: r = &navigation.selectOnLeft; break;
+                case MoveDirection::Right: r = &navigation.selectOnRight; break;
+            }
+            Selectable* s = r->get();
+            return (s != nullptr && s->IsInteractable()) ? s : nullptr;
+        }
+        case Navigation::Mode::Automatic: break;
+    }
+    Vector2 from;
+    if (!centreOf(*this, from)) return nullptr;
+    Vector2 axis{0.0f, 0.0f};
+    switch (dir) {
+        case MoveDirection::Left: axis = {-1.0f, 0.0f}; break;
+        case MoveDirection::Right: axis = {1.0f, 0.0f}; break;
+        case MoveDirection::Up: axis = {0.0f, 1.0f}; break;
+        case MoveDirection::Down: axis = {0.0f, -1.0f}; break;
+    }
+    const Vector2 cross{-axis.y, axis.x};
+    Selectable* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (Selectable* s : registry()) {
+        if (s == this || s->navigation.mode == Navigation::Mode::None || !s->IsInteractable()) continue;
+        Vector2 to;
+        if (!centreOf(*s, to)) continue;
+        const Vector2 d = to - from;
+        const float along = Vector2::Dot(d, axis);
+        if (along <= 0.5f) continue;  // not in that direction
+        const float score = along + 2.0f * std::fabs(Vector2::Dot(d, cross));
+        if (score < bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+uint32_t Selectable::handledEvents() const {
+    return EventBit(EventTriggerType::PointerEnter) | EventBit(EventTriggerType::PointerExit) |
+           EventBit(EventTriggerType::PointerDown) | EventBit(EventTriggerType::PointerUp);
+}
+
+void Selectable::OnUiEvent(EventTriggerType type, PointerEventData&) {
+    switch (type) {
+        case EventTriggerType::PointerEnter: ++pointerInside_; break;
+        case EventTriggerType::PointerExit: pointerInside_ = std::max(0, pointerInside_ - 1); break;
+        case EventTriggerType::PointerDown:
+            if (IsInteractable()) ++pointerDown_;
+            break;
+        case EventTriggerType::PointerUp: pointerDown_ = std::max(0, pointerDown_ - 1); break;
+        default: break;
+    }
+}
+
+void Selectable::ClearPointerState() {
+    pointerInside_ = 0;
+    pointerDown_ = 0;
+}
+
+void Selectable::TickVisuals(float dt) {
+    const SelectionState state = currentState();
+    Color tint = colors.normalColor;
+    switch (state) {
+        case SelectionState::Normal: tint = colors.normalColor; break;
+        case SelectionState::Highlighted: tint = colors.highlightedColor; break;
+        case SelectionState::Pressed: tint = colors.pressedColor; break;
+        case SelectionState::Selected: tint = colors.selectedColor; break;
+        case SelectionState::Disabled: tint = colors.disabledColor; break;
+    }
+    if (Graphic* g = targetGraphic.get()) {
+        if (!visualsStarted_) g->SetTintImmediate(tint);
+        else g->CrossFadeTint(tint, colors.fadeDuration);
+        g->TickTint(dt);
+    }
+    // Press in 70 ms, release in 160 ms (ui design notes).
+    const float target = state == SelectionState::Pressed ? pressedScale : 1.0f;
+    const float span = std::fabs(1.0f - pressedScale);
+    if (!visualsStarted_ || span <= 0.0f) {
+        visualScale_ = target;
+    } else {
+        const float rate = span / (target < visualScale_ ? 0.07f : 0.16f);
+        const float step = rate * std::max(dt, 0.0f);
+        if (std::fabs(target - visualScale_) <= step) visualScale_ = target;
+        else visualScale_ += target > visualScale_ ? step : -step;
+    }
+    visualsStarted_ = true;
+    shownState_ = state;
+}
+
+}  // namespace lap::ui
