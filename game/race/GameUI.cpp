@@ -1,30 +1,410 @@
 #include "game/race/GameUI.h"
 
 #include "game/common/FormatSeconds.h"
+#include "game/common/MathHelpers.h"
+#include "game/state/Keys.h"
+#include "game/state/RaceResult.h"
+#include "game/track/AIVehicle.h"
+#include "game/track/RacePath.h"
+#include "game/vehicle/VehicleCamera.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/render/BlurEffect.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Time.h"
+#include "platform/storage/FundsStore.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace lap::game {
 
-// Implementation in progress: the hooks are wired once the UI widgets exist.
-bool GameUI::sort::operator()(const Ref<GameObject>&, const Ref<GameObject>&) const { return false; }
-int GameUI::sort::Compare(const GameObject&, const GameObject&) { return 0; }
-void GameUI::Start() {}
-void GameUI::Update() {}
-void GameUI::TapToStart() {}
-void GameUI::StartingGameTimer() {}
-std::string GameUI::FormatSeconds(float elapsed) const { return game::FormatSeconds(elapsed); }
-void GameUI::PuasedLevel() {}
-void GameUI::ResumeLevel() {}
-void GameUI::RestLevel() {}
-void GameUI::MenuLevel() {}
-void GameUI::DisableAudioButton(ui::Toggle&) {}
-void GameUI::DisableMusicButton(ui::Toggle&) {}
-Task GameUI::LoadLevelGame(float, int) { co_return; }
-Task GameUI::LoadLevelAsync(int) { co_return; }
+namespace {
+
+// The ranking score of a car object; a car without a tracker (or a NaN score) sorts last.
+float rankingScore(const GameObject* car) {
+    if (car == nullptr) return -INFINITY;
+    const AIVehicle* ai = car->GetComponent<AIVehicle>();
+    if (ai == nullptr || std::isnan(ai->timerNumber)) return -INFINITY;
+    return ai->timerNumber;
+}
+
+void setText(ui::Text* label, std::string_view text) {
+    if (label != nullptr && label->text != text) label->text.assign(text.data(), text.size());
+}
+
+void setActive(GameObject* go, bool on) {
+    if (go != nullptr && go->activeSelf() != on) go->SetActive(on);
+}
+
+}  // namespace
+
+// --- sort ---------------------------------------------------------------------------------------
+
+int GameUI::sort::Compare(const GameObject& a, const GameObject& b) {
+    const float sa = rankingScore(&a), sb = rankingScore(&b);
+    // b.timerNumber compared with a.timerNumber: descending scores.
+    return sb < sa ? -1 : (sb > sa ? 1 : 0);
+}
+
+bool GameUI::sort::operator()(const Ref<GameObject>& a, const Ref<GameObject>& b) const {
+    return rankingScore(a.get()) > rankingScore(b.get());
+}
+
 int GameUI::StarsFor(float raceTime, float targetTime) {
     if (raceTime < targetTime) return 3;
     if (raceTime < targetTime + 6.0f) return 2;
     if (raceTime < targetTime + 10.0f) return 1;
     return 0;
+}
+
+std::string GameUI::FormatSeconds(float elapsed) const { return game::FormatSeconds(elapsed); }
+
+RacePath* GameUI::racePath() const {
+    if (RacePath* r = racePath_.get()) return r;
+    // Found by the set-up object's name, as the race scenes name it.
+    GameObject* go = GameObject::Find("AIContoller");
+    return go != nullptr ? go->GetComponent<RacePath>() : nullptr;
+}
+
+void GameUI::applyListenerVolumeFromStore() { AudioListener::setVolume(Keys::AudioActive.get() != 0 ? 0.0f : 1.0f); }
+
+void GameUI::playClip(const std::shared_ptr<AudioClip>& clip) {
+    AudioSource* src = audioSource.get();
+    if (src == nullptr || clip == nullptr) return;
+    if (src->clip() == clip) return;
+    src->setClip(clip);
+    src->Play();
+}
+
+// --- start ----------------------------------------------------------------------------------------
+
+void GameUI::Start() {
+    // 1.
+    isStart = false;
+    setActive(MenuPanel.get(), false);
+    // 2.
+    blueEffect = GetComponent<BlurEffect>();
+    audioSource = GetComponent<AudioSource>();
+    // 3.
+    CurrentLevel = Keys::CurrentLevelNumber.get(0);
+    // 4. Frozen and silent until the tap.
+    Time::setTimeScale(0.0f);
+    AudioListener::setVolume(0.0f);
+    // 5. The control layout.
+    const std::string mode = Keys::ControlMode.get();
+    if (mode.empty() || mode == Keys::ControlModes::WheelSteer) {
+        setActive(WheelSteerUI.get(), true);
+        setActive(ButtonsUI.get(), false);
+        setActive(AccelUI.get(), false);
+    } else if (mode == Keys::ControlModes::Buttons) {
+        setActive(WheelSteerUI.get(), false);
+        setActive(ButtonsUI.get(), true);
+        setActive(AccelUI.get(), false);
+    } else if (mode == Keys::ControlModes::Accel) {
+        setActive(WheelSteerUI.get(), false);
+        setActive(ButtonsUI.get(), false);
+        setActive(AccelUI.get(), true);
+    }
+    // 6. Sound and music switches show the stored flags (without running their handlers: the
+    // listener must stay silent until the tap).
+    const bool musicOn = Keys::MusicActive.get() == 0;
+    if (ui::Toggle* t = audioToggle.get()) t->SetIsOnWithoutNotify(Keys::AudioActive.get() == 0);
+    if (ui::Toggle* t = musicToggle.get()) t->SetIsOnWithoutNotify(musicOn);
+    if (AudioSource* m = Music.get()) m->setMute(!musicOn);
+    // 7. The cars of the race.
+    if (GameObject* setUp = GameObject::Find("AIContoller")) racePath_ = setUp->GetComponent<RacePath>();
+    RacePath* r = racePath_.get();
+    if (r != nullptr && !r->freeStyle) {
+        carsPosList.clear();
+        carsPosList.reserve(2);
+        if (GameObject* c = r->InstRaceCar.get()) carsPosList.emplace_back(c);
+        if (GameObject* c = r->InstRaceAICar.get()) carsPosList.emplace_back(c);
+        for (const Ref<GameObject>& c : carsPosList) {
+            const VehicleControl* vc = c->GetComponent<VehicleControl>();
+            if (vc != nullptr && vc->vehicleMode == VehicleMode::AICar) AICar = c;
+        }
+        finishOrder_.reserve(carsPosList.size());
+    }
+    // 8. The player's car, as the chase camera follows it.
+    if (VehicleCamera* cam = GetComponent<VehicleCamera>()) target = cam->target;
+    if (Transform* t = target.get()) {
+        player = &t->gameObject();
+        playerScript = t->gameObject().GetComponent<VehicleControl>();
+        if (VehicleControl* vc = playerScript.get()) AIVehicleScript = vc->AIVehicleScript;
+    }
+}
+
+void GameUI::TapToStart() {
+    applyListenerVolumeFromStore();
+    if (AudioSource* src = audioSource.get()) src->Play();
+    isStart = true;
+    Time::setTimeScale(1.0f);
+}
+
+// --- frame --------------------------------------------------------------------------------------
+
+void GameUI::Update() {
+    const float dt = Time::deltaTime();
+    if (sceneLoadingOperation) updateLoadingBar(dt);
+    if (gameFinish) updateResults();
+    updateFreestyle();
+    RacePath* r = racePath();
+    if (r == nullptr || !r->freeStyle) updatePositions();
+    if (isStart) updateIntro(dt);
+}
+
+void GameUI::updateLoadingBar(float dt) {
+    AsyncOperation& op = *sceneLoadingOperation;
+    ui::Slider* bar = loadingBar.get();
+    const float shown = bar != nullptr ? bar->value() : 1.0f;
+    const float next = MoveTowards(shown, op.progress() + 0.2f, dt);
+    if (bar != nullptr) bar->setValue(next);
+    const float value = bar != nullptr ? bar->value() : next;
+    if (op.progress() > 0.8f && value > 0.99f) op.allowSceneActivation = true;
+}
+
+void GameUI::updateFreestyle() {
+    RacePath* r = racePath();
+    if (r == nullptr || !r->freeStyle || !isStart || !gameStart) return;
+    VehicleControl* car = playerScript.get();
+    if (car == nullptr || car->isGrounded) return;
+    scoreFreestyle += 1;
+    if (ui::Text* t = scoreText.get()) t->text = std::to_string(scoreFreestyle);
+}
+
+void GameUI::updatePositions() {
+    std::sort(carsPosList.begin(), carsPosList.end(), sort{});
+    if (racerFinish && carRaceFinish) return;  // frozen: the list is still sorted
+    // A car that has crossed the line (its FinishLap seen, or its lap already counted by its
+    // tracker, whichever this pass meets first) keeps the place it finished in; the others are
+    // numbered after every finisher. Numbering only by score would let a chaser closing on the
+    // final waypoint outscore a finisher that already drove past it.
+    for (const Ref<GameObject>& c : carsPosList) {
+        const VehicleControl* vc = c->GetComponent<VehicleControl>();
+        AIVehicle* ai = c->GetComponent<AIVehicle>();
+        if (vc == nullptr || ai == nullptr) continue;
+        if (!carRaceFinish) carRaceFinish = vc->FinishLap;
+        ai->topTextActive = false;
+        const bool finished = vc->FinishLap || ai->currentLap >= 1;
+        if (finished && std::find(finishOrder_.begin(), finishOrder_.end(), Ref<AIVehicle>(ai)) == finishOrder_.end()) {
+            finishOrder_.emplace_back(ai);
+            ai->playerNumber = static_cast<int32_t>(finishOrder_.size());
+        }
+    }
+    int32_t a = static_cast<int32_t>(finishOrder_.size());
+    for (const Ref<GameObject>& c : carsPosList) {
+        AIVehicle* ai = c->GetComponent<AIVehicle>();
+        if (ai == nullptr || c->GetComponent<VehicleControl>() == nullptr) continue;
+        if (std::find(finishOrder_.begin(), finishOrder_.end(), Ref<AIVehicle>(ai)) != finishOrder_.end()) continue;
+        ai->playerNumber = ++a;
+    }
+}
+
+void GameUI::updateIntro(float dt) {
+    areYouReady = MoveTowards(areYouReady, 0.0f, dt / 1.5f);
+    if (areYouReady > 0.0f) return;
+    if (ui::Animator* intro = GetComponent<ui::Animator>()) {
+        if (intro->enabled()) intro->setEnabled(false);
+    }
+    setActive(MenuPanel.get(), true);
+    RacePath* r = racePath();
+    if (r != nullptr && r->freeStyle) {
+        if (ui::Text* t = scoreText.get()) setActive(&t->gameObject(), true);
+    }
+    if (startGameTime == -0.6f) {
+        gameStartTimer = true;
+    } else {
+        if (startGameTime < 0.5f) gameStart = true;
+        StartingGameTimer();
+    }
+}
+
+void GameUI::StartingGameTimer() {
+    if (!isStart) return;
+    const float dt = Time::deltaTime();
+    startGameTime = MoveTowards(startGameTime, -0.6f, dt / 1.2f);
+    ui::Text* label = startTimeUI.get();
+    if (startGameTime < 0.5f) {
+        playClip(gameSounds.go);
+        if (label != nullptr) {
+            setText(label, "Go !");
+            label->color = Color::Lerp(label->color, Color{0.0f, 0.0f, 0.0f, 0.0f}, Clamp01(dt * 5.0f));
+        }
+        return;
+    }
+    // Halves go to the even neighbour, as the countdown sounds expect (2.5 -> two).
+    const float r = std::nearbyint(startGameTime);
+    if (r == 3.0f) playClip(gameSounds.three);
+    else if (r == 2.0f) playClip(gameSounds.two);
+    else if (r == 1.0f) playClip(gameSounds.one);
+    if (label != nullptr) {
+        char buf[16];
+        const auto end = fmt::format_to_n(buf, sizeof buf, "{:.0f}", startGameTime);
+        setText(label, std::string_view(buf, end.size < sizeof buf ? end.size : sizeof buf));
+    }
+}
+
+// --- results --------------------------------------------------------------------------------------
+
+void GameUI::updateResults() {
+    AIVehicle* mine = AIVehicleScript.get();
+    const AIVehicle* theirs = AICar ? AICar->GetComponent<AIVehicle>() : nullptr;
+    char buf[64];
+    if (ui::Text* t = finishYourTime.get()) {
+        const auto r = fmt::format_to_n(buf, sizeof buf - 1, "Your Time: {}", FormatSeconds(mine ? mine->playerLastTime : 0.0f));
+        setText(t, std::string_view(buf, r.size));
+    }
+    if (ui::Text* t = finishEnemyTime.get()) {
+        const auto r = fmt::format_to_n(buf, sizeof buf - 1, "Enemy Time: {}", FormatSeconds(theirs ? theirs->playerLastTime : 0.0f));
+        setText(t, std::string_view(buf, r.size));
+    }
+    // The one-time steps are gated on the panel's own shown flag (and, without a panel, on
+    // having run once).
+    if (GameObject* panel = FinishPanel.get()) {
+        if (panel->activeSelf()) return;
+    } else if (resultsDone_) {
+        return;
+    }
+    runResultsOnce();
+}
+
+void GameUI::runResultsOnce() {
+    resultsDone_ = true;
+    AIVehicle* mine = AIVehicleScript.get();
+    // 4.
+    if (BlurEffect* blur = blueEffect.get()) blur->setEnabled(true);
+    // 5. The rank: refresh the positions first, so a car that finished in this very frame has
+    // taken its place whatever order the trackers and this controller updated in.
+    RacePath* r = racePath();
+    if (r == nullptr || !r->freeStyle) updatePositions();
+    const int rank = mine != nullptr ? mine->playerNumber : 0;
+    playClip(rank == 1 ? gameSounds.youWin : gameSounds.youLost);
+    // 6. Stars.
+    const float raceTime = mine != nullptr ? mine->playerCurrentTime : 0.0f;
+    const int s = StarsFor(raceTime, stars.bestTime);
+    earnedStars_ = s;
+    ui::Image* lit[3] = {stars.Star1.get(), stars.Star2.get(), stars.Star3.get()};
+    for (int i = 0; i < s; ++i)
+        if (lit[i] != nullptr) lit[i]->color = kStarGold;
+    // 7. Prizes by difficulty (integer division).
+    const std::string mode = Keys::GameMode.get();
+    const int L = CurrentLevel;
+    const int safeRank = rank >= 1 ? rank : 0;  // rank 0 cannot occur in a race; never divide by it
+    if (mode == Keys::GameModes::Easy) {
+        levelBounds = L * 200;
+        rankPrize = safeRank ? 100 / safeRank : 0;
+        racePrize = 200;
+    } else if (mode == Keys::GameModes::Medium) {
+        levelBounds = L * 250;
+        rankPrize = safeRank ? 150 / safeRank : 0;
+        racePrize = 300;
+    } else if (mode == Keys::GameModes::Hard) {
+        levelBounds = L * 300;
+        rankPrize = safeRank ? 200 / safeRank : 0;
+        racePrize = 400;
+    }
+    // 9.
+    totalPrize = levelBounds + rankPrize + racePrize;
+    // 6, 8, 9, 11, 12: the records and the money.
+    RaceResult result;
+    result.level = L;
+    result.stars = s;
+    result.bestTime = mine != nullptr ? mine->playerBestTime : 0.0f;
+    result.totalPrize = totalPrize;
+    result.rank = rank;
+    const RaceRecords records = WriteRaceResult(result);
+    if (records.bestTimeConsidered) {
+        if (ui::Text* t = finishBestTime.get()) t->text = "Best Time: " + FormatSeconds(records.shownBestTime);
+    }
+    // 10.
+    if (ui::Text* t = finishLevelBounds.get()) t->text = fmt::format("Level Bounds : ${}", levelBounds);
+    if (ui::Text* t = finishRankPrize.get()) t->text = fmt::format("Rank Prize : ${}", rankPrize);
+    if (ui::Text* t = finishRacePrize.get()) t->text = fmt::format("Race Prize : ${}", racePrize);
+    if (ui::Text* t = finishTotalPrize.get()) t->text = fmt::format("Total Prize : ${}", totalPrize);
+    // 11.
+    if (ui::Text* t = finishBestRank.get()) t->text = fmt::format("Best Rank: {}", records.shownBestRank);
+    if (ui::Text* t = finishYourRank.get()) t->text = fmt::format("Your Rank: {}", rank);
+    // 12.
+    if (records.unlocked) Log::Debug("level {} unlocked the next one", L);
+    // 13.
+    setActive(controlButtons.get(), false);
+    setActive(puasedPanel.get(), false);
+    setActive(CarPanel.get(), false);
+    setActive(MenuPanel.get(), false);
+    setActive(FinishPanel.get(), true);
+    AudioListener::setVolume(0.0f);
+    if (VehicleControl* car = playerScript.get()) car->vehicleMode = VehicleMode::AICar;
+}
+
+// --- pause, restart, scene transitions -------------------------------------------------------------
+
+void GameUI::PuasedLevel() {
+    isStart = false;
+    AudioListener::setVolume(0.0f);
+    if (BlurEffect* blur = blueEffect.get()) blur->setEnabled(true);
+    setActive(puasedPanel.get(), true);
+    setActive(MenuPanel.get(), false);
+    setActive(controlButtons.get(), false);
+    Time::setTimeScale(0.0f);
+}
+
+void GameUI::ResumeLevel() {
+    applyListenerVolumeFromStore();
+    if (BlurEffect* blur = blueEffect.get()) blur->setEnabled(false);
+    isStart = true;
+    setActive(puasedPanel.get(), false);
+    setActive(controlButtons.get(), true);
+    setActive(MenuPanel.get(), true);
+    Time::setTimeScale(1.0f);
+}
+
+void GameUI::RestLevel() { beginLeave(gameObject().scene().buildIndex()); }
+
+void GameUI::MenuLevel() { beginLeave(1); }
+
+void GameUI::beginLeave(int sceneNumber) {
+    // One transition per scene: a second press must neither credit the free-style score again
+    // nor start a second load whose held activation would never come.
+    if (leaving_) return;
+    leaving_ = true;
+    Time::setTimeScale(1.0f);
+    if (ui::Animator* fade = FadeBackGround.get()) fade->SetBool("FadeOut", true);
+    FundsStore::Current().increaseBalance(Keys::MoneyBalance, scoreFreestyle);
+    StartCoroutine(LoadLevelGame(1.5f, sceneNumber));
+}
+
+Task GameUI::LoadLevelGame(float waitTime, int number) {
+    co_await WaitForSeconds{waitTime};
+    StartCoroutine(LoadLevelAsync(number));
+}
+
+Task GameUI::LoadLevelAsync(int current) {
+    co_await WaitForSeconds{0.5f};
+    sceneLoadingOperation = SceneManager::LoadSceneAsync(current);
+    sceneLoadingOperation->allowSceneActivation = false;
+    while (!sceneLoadingOperation->isDone() && sceneLoadingOperation->progress() < 0.9f) co_await NextFrame{};
+}
+
+void GameUI::DisableAudioButton(ui::Toggle& toggle) {
+    AudioListener::setVolume(toggle.isOn() ? 1.0f : 0.0f);
+    Keys::AudioActive.set(toggle.isOn() ? 0 : 1);
+}
+
+void GameUI::DisableMusicButton(ui::Toggle& toggle) {
+    if (AudioSource* m = Music.get()) m->setMute(!toggle.isOn());
+    Keys::MusicActive.set(toggle.isOn() ? 0 : 1);
 }
 
 }  // namespace lap::game
