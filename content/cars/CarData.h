@@ -21,7 +21,6 @@
 //               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
 //               "automatic": bool, "gears": [reverse < 0, first > 0, ...]},
 //   "engine": {"efficiencyTable": [...], "efficiencyTableStep": 250}    optional (defaults of the car)
-//   "sound": {"engineBase": 1.0}     optional: pitch character of the synthesized engine layers
 //   "body": { ... }                  the procedural body (content/cars/CarBody.h); its wheel radius,
 //                                    width, wheelbase and track come from "wheels"
 // }
@@ -67,7 +66,6 @@ struct CarData {
     game::VehicleControl::CarSetting setting;  // tuning only; scene references stay empty
     std::vector<float> efficiencyTable;        // empty: the car's default table
     float efficiencyTableStep = 250.0f;
-    float engineBase = 1.0f;  // engine sound character (pitch scale of the layers)
     CarBodyDesc body;
 };
 

@@ -1,5 +1,6 @@
 #include "content/cars/CarLoader.h"
 
+#include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -309,15 +310,6 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
         }
     }
     {
-        const json* s = f.get("sound", false);
-        if (s != nullptr && !s->is_object()) f.error("sound", fmt::format("expected an object, found {}", typeName(*s)));
-        if (s != nullptr && s->is_object()) {
-            Fields sf(*s, "/sound", file, errors);
-            c.engineBase = sf.number("engineBase", c.engineBase, 0.25, 4.0, false);
-            sf.finish();
-        }
-    }
-    {
         const json& b = objectAt(f, "body", true);
         json body = b;
         for (const char* k : {"wheelRadius", "wheelWidth", "wheelbase", "track"}) {
@@ -357,10 +349,7 @@ CarData CarLoader::Parse(std::string_view text, const std::string& file, std::ve
     return FromJson(j, file, errors);
 }
 
-std::string CarLoader::DataDir() {
-    if (const char* env = std::getenv("LAPLINE_DATA_DIR"); env != nullptr && *env != '\0') return env;
-    return LAPLINE_SOURCE_DATA_DIR;
-}
+std::string CarLoader::DataDir() { return GameDataDir().string(); }
 
 namespace {
 

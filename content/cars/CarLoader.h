@@ -47,7 +47,7 @@ public:
     static CarData FromJson(const nlohmann::json& j, const std::string& file, std::vector<CarError>& errors);
     // Reads index.json and every car file of <dataDir>/cars.
     static CarCatalogResult LoadCatalog(const std::string& dataDir);
-    // The data folder (LAPLINE_DATA_DIR from the environment, else the source tree's data/).
+    // The game data folder (platform/core/DataPath.h).
     static std::string DataDir();
 };
 

@@ -68,8 +68,9 @@ public:
     static void SetShared(std::shared_ptr<const CarTemplateSet> set);
     static void Reset();
 
-    // One prefab for one car (the prefab's name is the car's id).
-    static PrefabRef MakePrefab(const CarData& car, const CarPrefabOptions& options = {});
+    // One prefab for one car (the prefab's name is the car's id). `designIndex` picks the car's
+    // paint and wheel designs (its position in its garage list).
+    static PrefabRef MakePrefab(const CarData& car, const CarPrefabOptions& options = {}, int designIndex = 0);
     // The ground-effect template of every car (dust / smoke particles).
     static PrefabRef WheelParticlePrefab();
 

@@ -54,6 +54,7 @@ class AudioSource;
 class AudioClip;
 class Collider;
 struct Collision;
+struct WheelHit;
 }  // namespace lap
 
 namespace lap::game {
@@ -236,7 +237,7 @@ private:
     void updateLights(const std::vector<Ref<Light>>& lights, bool on);
     void firstWheelPass(float dt);
     void secondWheelPass();
-    void groundEffects(int index, float dt);
+    void groundEffects(int index, const WheelHit& hit, float dt);
     bool gameStart() const;
     bool gameFinish() const;
     float areYouReady() const;

@@ -1,0 +1,393 @@
+#include "content/cars/CarTemplates.h"
+
+#include "content/cars/CarBody.h"
+#include "content/textures/ProceduralTextures.h"
+#include "game/track/AIVehicle.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/ClipSynth.h"
+#include "platform/core/Log.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Texture.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+
+#include <mutex>
+
+namespace lap::content {
+
+using game::VehicleControl;
+
+std::string CarTemplatesResult::message() const {
+    std::string out;
+    for (const CarError& e : errors) {
+        if (!out.empty()) out += '\n';
+        out += e.str();
+    }
+    return out;
+}
+
+namespace {
+
+// The suspension's rest compression as a share of the travel (the wheel colliders' default target).
+constexpr float kTargetPosition = 0.5f;
+
+// What every copy of one template shares: meshes and materials, made on the first Instantiate.
+struct CarAssets {
+    bool built = false;
+    CarBodyMeshes meshes;
+    MaterialPtr paint, trim, glass, headLights, brakeLights, reverseLights, wheel, shadow;
+    MeshPtr shadowQuad;
+    float zCentre = 0.0f;  // car-space z of the midpoint between the axles
+};
+
+MeshPtr ShadowQuad(float length, float width) {
+    auto m = std::make_shared<Mesh>("car shadow");
+    const float hx = 0.5f * length, hy = 0.5f * width;
+    // In the shadow object's XY plane; the object is turned to lie flat, its -Z facing up.
+    m->positions = {{-hx, -hy, 0.0f}, {-hx, hy, 0.0f}, {hx, hy, 0.0f}, {hx, -hy, 0.0f}};
+    m->normals.assign(4, Vector3{0.0f, 0.0f, -1.0f});
+    m->uvs = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    m->indices = {0, 1, 2, 0, 2, 3};
+    m->RecalculateBounds();
+    return m;
+}
+
+void BuildAssets(CarAssets& a, const CarData& car, int index) {
+    a.meshes = BuildCarBody(car.body);
+    const auto& wp = a.meshes.wheelPositions;  // FL, FR, RL, RR
+    a.zCentre = 0.5f * (wp[0].z + wp[2].z);
+    const auto designs = ProceduralTextures::BodyDesigns(index, car.body.color, car.body.secondColor);
+    a.paint = Material::Create(MaterialKind::CarPaint, Color::white(), car.id + " paint");
+    a.paint->mainTexture = std::make_shared<Texture>(ProceduralTextures::Body(designs[0]), car.id + " body");
+    a.paint->smoothness = 0.75f;
+    a.trim = Material::Create(MaterialKind::LitOpaque, Color::white(), car.id + " trim");
+    a.glass = Material::Create(MaterialKind::Transparent, car.body.glassColor, car.id + " glass");
+    a.glass->smoothness = 0.9f;
+    a.headLights = Material::Create(MaterialKind::Emissive, Color(1.0f, 0.97f, 0.9f), car.id + " head lights");
+    a.headLights->emissionColor = Color(1.0f, 0.95f, 0.85f);
+    a.brakeLights = Material::Create(MaterialKind::Emissive, Color(0.35f, 0.02f, 0.02f), car.id + " brake lights");
+    a.brakeLights->emissionColor = Color(1.0f, 0.05f, 0.03f);
+    a.reverseLights = Material::Create(MaterialKind::Emissive, Color(0.5f, 0.5f, 0.5f), car.id + " reverse lights");
+    a.reverseLights->emissionColor = Color(1.0f, 1.0f, 1.0f);
+    const auto wheels = ProceduralTextures::WheelDesigns(index);
+    a.wheel = Material::Create(MaterialKind::LitOpaque, Color::white(), car.id + " wheel");
+    a.wheel->mainTexture = std::make_shared<Texture>(ProceduralTextures::Wheel(wheels[0]), car.id + " wheel");
+    a.shadow = Material::Create(MaterialKind::Transparent, Color(0.0f, 0.0f, 0.0f, 0.45f), car.id + " shadow");
+    a.shadow->doubleSided = true;
+    a.shadow->receiveShadows = false;
+    a.shadowQuad = ShadowQuad(car.body.length * 1.05f, car.body.width * 1.1f);
+    a.built = true;
+}
+
+MeshRenderer* AddRenderer(GameObject& go, const MeshPtr& mesh, const MaterialPtr& material) {
+    if (!mesh || mesh->positions.empty()) return nullptr;
+    auto* r = go.AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    r->materials = {material};
+    return r;
+}
+
+GameObject* Child(GameObject& parent, const std::string& name, const Vector3& local,
+                  const Quaternion& rotation = Quaternion::identity()) {
+    GameObject* go = parent.scene().CreateGameObject(name, &parent.transform());
+    go->transform().setLocalPosition(local);
+    go->transform().setLocalRotation(rotation);
+    return go;
+}
+
+AudioSource* AddSource(GameObject& root, const std::string& name, SynthSound sound, bool loop, bool playOnAwake,
+                       float volume) {
+    GameObject* go = Child(root, name, {});
+    auto* s = go->AddComponent<AudioSource>();
+    s->setClip(ClipSynth::Shared().Get(sound));
+    s->setLoop(loop);
+    s->setPlayOnAwake(playOnAwake);
+    s->setVolume(volume);
+    s->setSpatialBlend(1.0f);
+    return s;
+}
+
+// The default ground surfaces: the track's surface tags, with the skid sound everywhere and dust
+// on loose ground.
+std::vector<VehicleControl::HitGround> Surfaces() {
+    const AudioClipPtr skid = ClipSynth::Shared().Get(SynthSound::Skid);
+    const AudioClipPtr gravel = ClipSynth::Shared().Get(SynthSound::Gravel);
+    struct Row { const char* tag; bool grounded; bool loose; Color colour; };
+    const Row rows[] = {
+        {"street", false, false, Color(0.85f, 0.85f, 0.85f, 0.8f)},
+        {"kerb", false, false, Color(0.8f, 0.8f, 0.8f, 0.8f)},
+        {"gravel", true, true, Color(0.62f, 0.55f, 0.45f, 0.8f)},
+        {"sand", true, true, Color(0.85f, 0.75f, 0.55f, 0.8f)},
+        {"dirt", true, true, Color(0.5f, 0.38f, 0.25f, 0.8f)},
+        {"grass", true, true, Color(0.45f, 0.55f, 0.3f, 0.7f)},
+        {"snow", true, true, Color(0.95f, 0.97f, 1.0f, 0.9f)},
+    };
+    std::vector<VehicleControl::HitGround> out;
+    for (const Row& r : rows) {
+        VehicleControl::HitGround g;
+        g.tag = r.tag;
+        g.grounded = r.grounded;
+        g.brakeSound = skid;
+        g.groundSound = r.loose ? gravel : nullptr;
+        g.brakeColor = r.colour;
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+ParticleSystem* AddExhaust(GameObject& root, const std::string& name, const Vector3& at) {
+    // +Z of the emitter points backwards out of the pipe.
+    GameObject* go = Child(root, name, at, Quaternion::Euler(0.0f, 180.0f, 0.0f));
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->emission.rateOverTime = 0.0f;
+    ps->startLifetime = 0.18f;
+    ps->startSpeed = 6.0f;
+    ps->startSize = 0.35f;
+    ps->endSizeMultiplier = 0.4f;
+    ps->startColor = Color(1.0f, 0.55f, 0.15f, 1.0f);
+    ps->endColorTint = Color(0.3f, 0.4f, 1.0f, 1.0f);
+    ps->shapeAngle = 8.0f;
+    ps->shapeRadius = 0.04f;
+    ps->blend = ParticleBlend::Additive;
+    ps->maxParticles = 64;
+    return ps;
+}
+
+void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOptions& opt, CarAssets& a) {
+    if (!a.built) BuildAssets(a, car, index);
+    const CarBodyDesc& b = car.body;
+    const float r = car.wheels.radius;
+    const float D = car.wheels.distance;
+    // Car space (ground at y = 0, body centred on z = 0) to the root frame.
+    const Vector3 toRoot{0.0f, -r, -a.zCentre};
+    const bool player = car.vehicleMode == game::VehicleMode::Player;
+    root.tag = player ? "Player" : "Racer";
+
+    auto* body = root.AddComponent<Rigidbody>();
+    body->setMass(car.mass);
+    body->setDrag(car.drag);
+    body->setAngularDrag(car.angularDrag);
+    body->setCollisionDetectionMode(CollisionDetectionMode::Continuous);
+
+    // Shell: convex collider and the body meshes.
+    GameObject* shell = Child(root, "Body", toRoot);
+    shell->tag = "Racer";
+    auto* hull = shell->AddComponent<MeshCollider>();
+    hull->setConvex(true);
+    hull->setSharedMesh(a.meshes.body);
+    AddRenderer(*shell, a.meshes.body, a.paint);
+    for (auto [name, mesh, material] : {std::tuple{"Trim", a.meshes.trim, a.trim}, std::tuple{"Glass", a.meshes.glass, a.glass},
+                                        std::tuple{"HeadLights", a.meshes.headLights, a.headLights}}) {
+        GameObject* part = Child(*shell, name, {});
+        AddRenderer(*part, mesh, material);
+    }
+
+    // Lights at the tail; the lamp meshes glow with them.
+    const float tailZ = -0.5f * b.length - a.zCentre + 0.05f;
+    const float lampY = 0.55f * b.height - r;
+    auto light = [&](const std::string& name, float x, Color colour) {
+        GameObject* go = Child(root, name, {x, lampY, tailZ});
+        auto* l = go->AddComponent<Light>();
+        l->type = LightType::Point;
+        l->color = colour;
+        l->range = 4.0f;
+        l->intensity = 0.0f;
+        l->setEnabled(false);
+        return l;
+    };
+    const float lampX = 0.36f * b.width;
+    Light* brakeL = light("BrakeLightL", -lampX, Color(1.0f, 0.08f, 0.05f));
+    Light* brakeR = light("BrakeLightR", lampX, Color(1.0f, 0.08f, 0.05f));
+    Light* reverseL = light("ReverseLightL", -0.6f * lampX, Color(1.0f, 1.0f, 0.95f));
+    Light* reverseR = light("ReverseLightR", 0.6f * lampX, Color(1.0f, 1.0f, 0.95f));
+    if (MeshRenderer* m = AddRenderer(*Child(*shell, "BrakeLamps", {}), a.meshes.brakeLights, a.brakeLights)) {
+        m->emissionFromLight = brakeL;
+        m->castShadows = false;
+    }
+    if (MeshRenderer* m = AddRenderer(*Child(*shell, "ReverseLamps", {}), a.meshes.reverseLights, a.reverseLights)) {
+        m->emissionFromLight = reverseL;
+        m->castShadows = false;
+    }
+
+    auto* vc = root.AddComponent<VehicleControl>();
+    vc->vehicleMode = car.vehicleMode;
+    vc->controMode = (player && opt.controlMode) ? *opt.controlMode : car.controMode;
+    vc->carSetting = car.setting;
+    vc->carSetting.hitGround = Surfaces();
+    if (!car.efficiencyTable.empty()) vc->efficiencyTable = car.efficiencyTable;
+    vc->efficiencyTableStep = car.efficiencyTableStep;
+    vc->carWheels.setting.Radius = r;
+    vc->carWheels.setting.Weight = car.wheels.weight;
+    vc->carWheels.setting.Distance = D;
+    vc->carWheels.wheels.frontWheelDrive = car.wheels.frontWheelDrive;
+    vc->carWheels.wheels.backWheelDrive = car.wheels.backWheelDrive;
+    vc->carLights.brakeLights = {brakeL, brakeR};
+    vc->carLights.reverseLights = {reverseL, reverseR};
+
+    // Wheels, in the record order front right, front left, back right, back left. Visual wheels and
+    // colliders both sit at the hardpoint (the top of the travel); set-up and the physics step drop
+    // the visuals onto the ground.
+    struct W { const char* tag; int mesh; bool left; };
+    const W order[4] = {{"FR", 1, false}, {"FL", 0, true}, {"BR", 3, false}, {"BL", 2, true}};
+    Transform* models[4] = {};
+    WheelCollider* colliders[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 centre = a.meshes.wheelPositions[static_cast<size_t>(order[i].mesh)] + toRoot;
+        const Vector3 hardpoint = centre + Vector3{0.0f, D * (1.0f - kTargetPosition), 0.0f};
+        GameObject* model = Child(root, std::string("Wheel") + order[i].tag, hardpoint);
+        // The wheel mesh's outer face is +X: turn the left ones around.
+        GameObject* tyre = Child(*model, "Tyre", {}, order[i].left ? Quaternion::Euler(0.0f, 180.0f, 0.0f) : Quaternion::identity());
+        AddRenderer(*tyre, a.meshes.wheel, a.wheel);
+        models[i] = &model->transform();
+        GameObject* wcObj = Child(root, std::string("Wheel") + order[i].tag + "Collider", hardpoint);
+        auto* wc = wcObj->AddComponent<WheelCollider>();
+        wc->setGripCeiling(car.gripCeiling);
+        wc->setCastShape(opt.rayWheels ? WheelCastShape::Ray : WheelCastShape::Sphere);
+        JointSpring s = wc->suspensionSpring();
+        s.targetPosition = kTargetPosition;
+        wc->setSuspensionSpring(s);
+        colliders[i] = wc;
+    }
+    auto& cw = vc->carWheels.wheels;
+    cw.frontRight = models[0];
+    cw.frontLeft = models[1];
+    cw.backRight = models[2];
+    cw.backLeft = models[3];
+    cw.frontRightWC = colliders[0];
+    cw.frontLeftWC = colliders[1];
+    cw.backRightWC = colliders[2];
+    cw.backLeftWC = colliders[3];
+
+    // Sounds.
+    if (opt.effects) {
+        vc->carSounds.IdleEngine = AddSource(root, "EngineIdle", SynthSound::EngineIdle, true, true, 1.0f);
+        vc->carSounds.LowEngine = AddSource(root, "EngineLow", SynthSound::EngineLow, true, true, 0.5f);
+        vc->carSounds.HighEngine = AddSource(root, "EngineHigh", SynthSound::EngineHigh, true, true, 0.0f);
+        vc->carSounds.nitro = AddSource(root, "Nitro", SynthSound::Boost, false, false, 1.0f);
+        vc->carSounds.switchGear = AddSource(root, "SwitchGear", SynthSound::GearChange, false, false, 1.0f);
+        vc->carSounds.carCollision = AddSource(root, "Collision", SynthSound::CrashLight, false, false, 1.0f);
+        // Exhausts and the per-wheel ground effect.
+        const float pipeY = 0.25f * b.height - r;
+        vc->carParticles.shiftParticle1 = AddExhaust(root, "Exhaust1", {-0.25f * b.width, pipeY, tailZ - 0.05f});
+        vc->carParticles.shiftParticle2 = AddExhaust(root, "Exhaust2", {0.25f * b.width, pipeY, tailZ - 0.05f});
+        vc->carParticles.brakeParticlePerfab = CarTemplates::WheelParticlePrefab();
+    }
+
+    // Camera viewpoints: bonnet, high behind, low at the side.
+    vc->cameraSwitchView = {
+        &Child(root, "View1", {0.0f, 0.78f * b.height - r, 0.1f * b.length - a.zCentre})->transform(),
+        &Child(root, "View2", {0.0f, 3.2f, -8.5f}, Quaternion::Euler(14.0f, 0.0f, 0.0f))->transform(),
+        &Child(root, "View3", {-3.4f, 0.35f, 1.2f}, Quaternion::Euler(4.0f, 115.0f, 0.0f))->transform(),
+    };
+
+    // Shadow quad just above the ground.
+    GameObject* shadow = Child(root, "Shadow", {0.0f, -r + 0.03f, 0.0f}, Quaternion::Euler(90.0f, 90.0f, 0.0f));
+    if (MeshRenderer* m = AddRenderer(*shadow, a.shadowQuad, a.shadow)) {
+        m->castShadows = false;
+        m->receiveShadows = false;
+    }
+    vc->shadow = &shadow->transform();
+
+    // The race tracker / computer driver, measuring from the nose.
+    GameObject* nose = Child(root, "HitFront", {0.0f, 0.0f, 0.5f * b.length - a.zCentre});
+    auto* ai = root.AddComponent<game::AIVehicle>();
+    ai->hitFront = &nose->transform();
+}
+
+std::mutex gSharedMutex;
+std::shared_ptr<const CarTemplateSet> gShared;
+std::vector<CarError> gSharedErrors;
+bool gSharedTried = false;
+
+}  // namespace
+
+PrefabRef CarTemplates::MakePrefab(const CarData& car, const CarPrefabOptions& options, int index) {
+    auto assets = std::make_shared<CarAssets>();
+    return std::make_shared<Prefab>(car.id, [car, index, options, assets](GameObject& root) {
+        BuildCar(root, car, index, options, *assets);
+    });
+}
+
+PrefabRef CarTemplates::WheelParticlePrefab() {
+    static const PrefabRef prefab = std::make_shared<Prefab>("WheelParticle", [](GameObject& root) {
+        auto* ps = root.AddComponent<ParticleSystem>();
+        ps->emission.enabled = false;
+        ps->emission.rateOverTime = 40.0f;
+        ps->startLifetime = 1.2f;
+        ps->startSpeed = 0.8f;
+        ps->startSize = 0.7f;
+        ps->endSizeMultiplier = 3.5f;
+        ps->endAlpha = 0.0f;
+        ps->gravityModifier = -0.03f;
+        ps->drag = 1.5f;
+        ps->shape = ParticleShape::Sphere;
+        ps->shapeRadius = 0.15f;
+        ps->maxParticles = 120;
+        ps->simulationSpace = ParticleSimulationSpace::World;
+    });
+    return prefab;
+}
+
+Vector3 CarTemplates::GroundedPosition(const CarData& car, const Vector3& ground, const Quaternion& rotation) {
+    return ground + rotation * Vector3{0.0f, car.wheels.radius, 0.0f};
+}
+
+CarTemplatesResult CarTemplates::Load(const std::string& dataDir, const CarPrefabOptions& options) {
+    CarTemplatesResult out;
+    CarCatalogResult cat = CarLoader::LoadCatalog(dataDir);
+    out.errors = std::move(cat.errors);
+    if (!out.errors.empty() || !cat.ok()) return out;
+    auto set = std::make_shared<CarTemplateSet>();
+    set->catalog = std::move(cat.catalog);
+    for (size_t i = 0; i < set->catalog.player.size(); ++i)
+        set->player.push_back(MakePrefab(set->catalog.player[i], options, static_cast<int>(i)));
+    for (size_t i = 0; i < set->catalog.opponent.size(); ++i)
+        set->opponent.push_back(MakePrefab(set->catalog.opponent[i], options, static_cast<int>(i)));
+    VehicleControl::SetPlayerCarCount(static_cast<int>(set->player.size()));
+    out.set = std::move(set);
+    return out;
+}
+
+std::shared_ptr<const CarTemplateSet> CarTemplates::Shared() {
+    std::lock_guard<std::mutex> lock(gSharedMutex);
+    if (!gSharedTried) {
+        gSharedTried = true;
+        CarTemplatesResult r = Load();
+        gSharedErrors = r.errors;
+        if (!r.ok()) {
+            Log::Error("The car files are broken; the game cannot run with them:\n{}", r.message());
+        }
+        gShared = r.set;
+    }
+    return gShared;
+}
+
+const std::vector<CarError>& CarTemplates::SharedErrors() {
+    Shared();
+    return gSharedErrors;
+}
+
+void CarTemplates::SetShared(std::shared_ptr<const CarTemplateSet> set) {
+    std::lock_guard<std::mutex> lock(gSharedMutex);
+    gShared = std::move(set);
+    gSharedErrors.clear();
+    gSharedTried = true;
+    if (gShared) VehicleControl::SetPlayerCarCount(static_cast<int>(gShared->player.size()));
+}
+
+void CarTemplates::Reset() {
+    std::lock_guard<std::mutex> lock(gSharedMutex);
+    gShared.reset();
+    gSharedErrors.clear();
+    gSharedTried = false;
+}
+
+}  // namespace lap::content
