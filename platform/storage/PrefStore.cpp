@@ -56,13 +56,14 @@ void PrefStore::Attach(std::unique_ptr<PrefBackend> backend) {
     backend_ = std::move(backend);
     failing_ = false;
     failuresInRow_ = 0;
+    // Deletions pending for an earlier backend mean nothing to this one.
+    dirty_.clear();
+    clearAll_ = false;
+    std::erase_if(map_, [](const Map::value_type& kv) { return !kv.second.live; });
+    for (auto& kv : map_) kv.second.dirty = false;
     if (!backend_) return;
     // Whatever was set before the backend came is not in it yet: memory wins and is written.
-    dirty_.clear();
-    for (auto& kv : map_) {
-        kv.second.dirty = false;
-        if (kv.second.live) markDirty(kv);
-    }
+    for (auto& kv : map_) markDirty(kv);
     loadFrom(*backend_);
 }
 

@@ -324,7 +324,9 @@ bool SqlitePrefBackend::moveAside(const std::string& reason) {
     const std::string stamp = timestamp();
     fs::path target;
     for (int n = 1; n < 10000; ++n) {
-        fs::path candidate = folder_ / (std::string(kFileName) + ".broken-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        const std::string name = n > 1 ? fmt::format("{}.broken-{}-{}", kFileName, stamp, n)
+                                       : fmt::format("{}.broken-{}", kFileName, stamp);
+        fs::path candidate = folder_ / name;
         if (!pathExists(candidate) && !pathExists(withSuffix(candidate, "-wal")) && !pathExists(withSuffix(candidate, "-shm"))) {
             target = std::move(candidate);
             break;

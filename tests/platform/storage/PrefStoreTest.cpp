@@ -261,11 +261,13 @@ TEST(PrefStore, ReplacedStorageGetsEveryKeyAndPendingDeletes) {
 
 TEST(PrefStore, CommitAndFlushFlushes) {
     Recorded r;
+    LogCapture log;
     r.store.SetInt("a", 1);
     EXPECT_EQ(r.store.CommitAndFlush(), CommitResult::Written);
     EXPECT_EQ(r.disk->flushes, 1);
     r.disk->full = true;
     EXPECT_EQ(r.store.CommitAndFlush(), CommitResult::Failed);
+    EXPECT_TRUE(log.contains("could not flush saved progress")) << log.text();
 }
 
 // Accepts every write and keeps nothing, so only the store's own allocations are counted.
