@@ -17,7 +17,8 @@ public:
 
     std::string name;
     float dynamicFriction = 0.6f;  // coefficient while sliding, >= 0
-    float staticFriction = 0.6f;   // coefficient at rest, >= 0 (the solver uses the larger of the two at rest)
+    float staticFriction = 0.6f;   // coefficient at rest, >= 0 (kept as data: the contact solver uses one
+                                   // coefficient, dynamicFriction, for sliding and resting contacts alike)
     float bounciness = 0.0f;       // restitution, 0 (no bounce) .. 1 (elastic)
     PhysicMaterialCombine frictionCombine = PhysicMaterialCombine::Average;
     PhysicMaterialCombine bounceCombine = PhysicMaterialCombine::Average;

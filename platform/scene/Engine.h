@@ -183,8 +183,9 @@ private:
 
     template <typename F>
     void forEachSystem(F&& f) {
-        for (auto& s : systems_) f(*s);
-        for (EngineSystem* s : external_) f(*s);
+        // By index: a hook may add a system (physics adds its world on first use); it joins at the end.
+        for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+        for (size_t i = 0; i < external_.size(); ++i) f(*external_[i]);
     }
 };
 

@@ -317,3 +317,32 @@ TEST_F(SceneFixture, FindObjectOfTypeAndTags) {
     b->SetActive(false);
     EXPECT_EQ(GameObject::FindGameObjectsWithTag("Player").size(), 1u);
 }
+
+namespace {
+
+struct CountingSystem : EngineSystem {
+    int fixedSteps = 0;
+    void OnFixedStep(float) override { ++fixedSteps; }
+};
+
+// Adds systems from inside a hook, as a subsystem created on first use does.
+struct SpawningSystem : EngineSystem {
+    Engine* engine = nullptr;
+    std::vector<CountingSystem*> spawned;
+    void OnFixedStep(float) override {
+        if (!spawned.empty()) return;
+        for (int i = 0; i < 16; ++i) spawned.push_back(engine->AddSystem<CountingSystem>());  // forces the list to grow
+    }
+};
+
+}  // namespace
+
+TEST(EngineSystems, AddingASystemInsideAHookIsSafeAndTheNewOneRuns) {
+    Engine engine;
+    auto* spawner = engine.AddSystem<SpawningSystem>();
+    spawner->engine = &engine;
+    engine.RunFrames(3, 0.02f);
+    ASSERT_EQ(spawner->spawned.size(), 16u);
+    // Added during the first step's hook pass: it joins that pass and every later one.
+    for (CountingSystem* s : spawner->spawned) EXPECT_EQ(s->fixedSteps, 3);
+}

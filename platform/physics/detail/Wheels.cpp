@@ -1,0 +1,370 @@
+// The wheel model: runs in Bullet's pre-tick, before forces become velocities, for every awake car.
+// Per car and substep: predict the chassis velocity with this substep's forces (gravity included),
+// cast each wheel, add the suspension impulses to the prediction, spin the wheels with drive and
+// damping, work out the friction limits from the slips, then solve the tyre and brake rows as
+// bounded velocity constraints (Gauss-Seidel) and hand only the resulting impulses to Bullet.
+#include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/TireModel.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/physics/detail/World.h"
+#include "platform/scene/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lap::physics_detail {
+
+namespace {
+
+constexpr float kV0 = 1.0f;              // m/s, slip denominators never go below this
+constexpr float kMaxRate = 5.0f;         // m/s, suspension closing speed clamp
+constexpr float kMaxTread = 150.0f;      // m/s, |omega * r| limit
+constexpr float kWallCos = 0.17364818f;  // cos 80 degrees: steeper surfaces are not ground
+constexpr float kTwoPi = 6.28318530718f;
+
+bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// Finds ground for one wheel: the nearest hit that is not the car itself, not a trigger, allowed by
+// the layer matrix, and not a wall (normal within 80 degrees of the suspension's up).
+struct GroundFilter {
+    const World* world = nullptr;
+    const btCollisionObject* self = nullptr;
+    btVector3 up{0, 1, 0};
+    bool accept(const btCollisionObject* o) const {
+        if (o == self || !o->hasContactResponse()) return false;
+        if (static_cast<ObjectKind>(o->getUserIndex()) == ObjectKind::Collider) {
+            auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
+            if (r == nullptr || r->removed) return false;
+            if (r->body != nullptr && r->body->body.get() == self) return false;
+        }
+        return world->layersCollide(world->layerOf(self), world->layerOf(o));
+    }
+};
+
+struct GroundSweep final : btCollisionWorld::ConvexResultCallback {
+    GroundFilter filter;
+    btVector3 point{0, 0, 0}, normal{0, 1, 0};
+    const btCollisionObject* object = nullptr;
+    int part = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() < 1e-12f) return m_closestHitFraction;
+        n.normalize();
+        if (n.dot(filter.up) < kWallCos) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        point = r.m_hitPointLocal;
+        normal = n;
+        object = r.m_hitCollisionObject;
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+struct GroundRay final : btCollisionWorld::RayResultCallback {
+    GroundFilter filter;
+    btVector3 from{0, 0, 0}, to{0, 0, 0};
+    btVector3 point{0, 0, 0}, normal{0, 1, 0};
+    const btCollisionObject* object = nullptr;
+    int part = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() < 1e-12f) return m_closestHitFraction;
+        n.normalize();
+        if (n.dot(filter.up) < kWallCos) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        point = from.lerp(to, r.m_hitFraction);
+        normal = n;
+        object = r.m_collisionObject;
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+// The predicted chassis motion the rows work against.
+struct Chassis {
+    btVector3 x{0, 0, 0};  // centre of mass
+    btVector3 v{0, 0, 0}, w{0, 0, 0};
+    float invMass = 0;
+    btMatrix3x3 invI;
+    btVector3 velocityAt(const btVector3& p) const { return v + w.cross(p - x); }
+    float denominator(const btVector3& p, const btVector3& dir) const {
+        const btVector3 rn = (p - x).cross(dir);
+        return invMass + rn.dot(invI * rn);
+    }
+    void apply(const btVector3& impulse, const btVector3& p) {
+        v += impulse * invMass;
+        w += invI * (p - x).cross(impulse);
+    }
+};
+
+}  // namespace
+
+void World::preTick(float h) {
+    for (auto& br : bodies_) {
+        BodyRec& b = *br;
+        if (b.removed || b.wheels.empty() || !b.body || !b.inWorld || b.rb->isKinematic()) continue;
+        // A car with torque on a wheel, or a spinning wheel, stays awake.
+        bool busy = false;
+        for (WheelRec* w : b.wheels)
+            if (w->wc->motorTorque() != 0.0f || std::fabs(w->omega) > 1.0f) busy = true;
+        if (busy) {
+            if (!b.body->isActive()) b.body->activate(true);
+            b.body->setDeactivationTime(0);
+        }
+        if (!b.body->isActive()) continue;  // asleep: casts skipped, last outputs kept
+        solveCar(b, h);
+    }
+}
+
+void World::castWheel(WheelRec& w, const btTransform& tf, float h) {
+    (void)h;
+    const WheelCollider& wc = *w.wc;
+    const btVector3 H = tf(w.hardpoint);
+    const btVector3 d = tf.getBasis() * w.down;
+    const btVector3 up = -d;
+    const float r = wc.radius();
+    const float D = wc.suspensionDistance();
+    w.grounded = false;
+    w.ground = nullptr;
+    const btCollisionObject* hitObject = nullptr;
+    int part = -1;
+    float c = 0;  // wheel centre offset below the hardpoint
+    if (wc.castShape() == WheelCastShape::Sphere && w.sphere) {
+        GroundSweep cb;
+        cb.filter = GroundFilter{this, w.body->body.get(), up};
+        btTransform a = btTransform::getIdentity(), e = btTransform::getIdentity();
+        a.setOrigin(H + up * r);
+        e.setOrigin(H + d * D);
+        dynamics_->convexSweepTest(w.sphere.get(), a, e, cb, 0.0f);
+        if (cb.object != nullptr) {
+            hitObject = cb.object;
+            part = cb.part;
+            w.point = cb.point;
+            w.n = cb.normal;
+            c = cb.m_closestHitFraction * (D + r) - r;
+        }
+    } else {
+        GroundRay cb;
+        cb.filter = GroundFilter{this, w.body->body.get(), up};
+        cb.from = H + up * r;
+        cb.to = H + d * (D + r);
+        dynamics_->rayTest(cb.from, cb.to, cb);
+        if (cb.object != nullptr) {
+            hitObject = cb.object;
+            part = cb.part;
+            w.point = cb.point;
+            w.n = cb.normal;
+            c = cb.m_closestHitFraction * (D + 2 * r) - 2 * r;
+        }
+    }
+    if (hitObject == nullptr) return;
+    w.grounded = true;
+    w.compression = D - c;
+    w.hit.collider = nullptr;
+    if (ColliderRec* cr = colliderOf(hitObject, part)) w.hit.collider = cr->collider;
+    if (const btRigidBody* gb = btRigidBody::upcast(hitObject); gb != nullptr && !gb->isStaticObject() && gb->getInvMass() > 0)
+        w.ground = const_cast<btRigidBody*>(gb);
+    else if (gb != nullptr && gb->isKinematicObject())
+        w.ground = const_cast<btRigidBody*>(gb);
+}
+
+void World::solveCar(BodyRec& b, float h) {
+    btRigidBody& body = *b.body;
+    const btTransform& tf = body.getWorldTransform();
+    const btMatrix3x3& basis = tf.getBasis();
+    Chassis ch;
+    ch.x = tf.getOrigin();
+    ch.invMass = body.getInvMass();
+    ch.invI = body.getInvInertiaTensorWorld();
+    ch.v = body.getLinearVelocity() + body.getTotalForce() * (ch.invMass * h);
+    ch.w = body.getAngularVelocity() + (ch.invI * body.getTotalTorque()) * h;
+    const float g = std::max(dynamics_->getGravity().length(), 1e-3f);
+    const btVector3 carRight = basis * btVector3(1, 0, 0);
+
+    // Suspension, contact frames and limits.
+    for (WheelRec* wp : b.wheels) {
+        WheelRec& w = *wp;
+        const WheelCollider& wc = *w.wc;
+        w.linearImpulse = w.angularImpulse = btVector3(0, 0, 0);
+        w.lambdaX = w.lambdaY = w.lambdaB = 0;
+        w.load = w.limitX = w.limitY = 0;
+        w.inertia = wc.spinInertia() > 0 ? wc.spinInertia() : 0.5f * wc.mass() * wc.radius() * wc.radius();
+        w.inertia = std::max(w.inertia, 1e-4f);
+        castWheel(w, tf, h);
+        const float r = wc.radius();
+        const float D = wc.suspensionDistance();
+        const btVector3 H = tf(w.hardpoint);
+        const btVector3 d = basis * w.down;
+        const float ms = std::max(w.sprungMass, 1e-3f);
+
+        // Drive and damping act on the spin first (implicit damping never flips its sign).
+        w.omega += h * wc.motorTorque() / w.inertia;
+        w.omega /= 1.0f + h * wc.wheelDampingRate() / w.inertia;
+
+        if (!w.grounded) {
+            w.hit.force = 0;
+            continue;
+        }
+        w.groundVelocity = w.ground ? w.ground->getVelocityInLocalPoint(H - w.ground->getCenterOfMassPosition())
+                                    : btVector3(0, 0, 0);
+        const JointSpring& sp = wc.suspensionSpring();
+        const float x = w.compression;
+        float rate = (ch.velocityAt(H) - w.groundVelocity).dot(d);
+        rate = std::clamp(rate, -kMaxRate, kMaxRate);
+        const float spring = ms * g + sp.spring * (std::min(x, D) - sp.targetPosition * D);
+        const float damperCap = 0.9f * ms * std::fabs(rate) / h;
+        const float damper = std::copysign(std::min(sp.damper * std::fabs(rate), damperCap), rate);
+        const float force = std::clamp(spring + damper, 0.0f, 8.0f * ms * g);
+        const btVector3 P = w.point - d * wc.forceAppPointDistance();
+        w.applyAt = P;
+        const btVector3 suspension = -d * (force * h);
+        ch.apply(suspension, P);
+        w.linearImpulse += suspension;
+        w.angularImpulse += (P - ch.x).cross(suspension);
+        if (x >= D) {
+            // Bump stop: cancel what is left of the closing speed, without bouncing.
+            const float closing = (ch.velocityAt(H) - w.groundVelocity).dot(d);
+            if (closing > 0) {
+                const btVector3 stop = -d * (ms * std::min(closing, kMaxRate));
+                ch.apply(stop, P);
+                w.linearImpulse += stop;
+                w.angularImpulse += (P - ch.x).cross(stop);
+            }
+        }
+        w.hit.force = force;
+        w.load = std::min(force * std::max(0.0f, w.n.dot(-d)), 3.0f * ms * g);
+
+        // Contact frame: the steered wheel's forward projected on the ground.
+        const float steer = wc.steerAngle() * (SIMD_PI / 180.0f);
+        const btVector3 fw = basis * (w.forward * std::cos(steer) + w.right * std::sin(steer));
+        btVector3 f = fw - w.n * fw.dot(w.n);
+        if (f.length2() < 1e-8f) f = basis * w.forward - w.n * (basis * w.forward).dot(w.n);
+        if (f.length2() < 1e-8f) f = w.n.cross(carRight);
+        f.normalize();
+        btVector3 s = w.n.cross(f);
+        if (s.dot(carRight) < 0) s = -s;
+        s.normalize();
+        w.f = f;
+        w.s = s;
+        w.kF = ch.denominator(P, f) + r * r / w.inertia;
+        w.kS = std::max(ch.denominator(P, s), 1e-9f);
+
+        // Slips before the solve: what the curves see and what the game reads.
+        const btVector3 vc = ch.velocityAt(P) - w.groundVelocity;
+        const float vx = vc.dot(f), vy = vc.dot(s);
+        const float u = w.omega * r;
+        const float denom = std::max(std::fabs(vx), kV0);
+        const float kappa = (u - vx) / denom;
+        const float beta = vy / denom;
+        const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappa, beta, w.load,
+                                                      wc.gripCeiling());
+        const float floor = tire::StaticFloorWeight(std::sqrt(vx * vx + vy * vy));
+        const float muMax = std::max(wc.gripCeiling(), 0.0f);
+        const float muF = std::min(std::max(wc.forwardFriction().stiffness, 0.0f) * std::max(wc.forwardFriction().extremumValue, 0.0f), muMax);
+        const float muS = std::min(std::max(wc.sidewaysFriction().stiffness, 0.0f) * std::max(wc.sidewaysFriction().extremumValue, 0.0f), muMax);
+        w.limitX = std::max(lim.longitudinal, floor * muF * w.load);
+        w.limitY = std::max(lim.lateral, floor * muS * w.load);
+        w.hit.forwardSlip = kappa;
+        w.hit.sidewaysSlip = beta;
+    }
+
+    // Tyre and brake rows.
+    const int iterations = std::clamp(settings.wheelIterations, 1, 16);
+    for (int it = 0; it < iterations; ++it) {
+        for (WheelRec* wp : b.wheels) {
+            WheelRec& w = *wp;
+            const WheelCollider& wc = *w.wc;
+            const float r = wc.radius();
+            if (w.grounded) {
+                const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
+                const float e = vc.dot(w.f) - w.omega * r;
+                const float boundX = w.limitX * h;
+                const float old = w.lambdaX;
+                w.lambdaX = std::clamp(old - e / w.kF, -boundX, boundX);
+                const float dl = w.lambdaX - old;
+                const btVector3 j = w.f * dl;
+                ch.apply(j, w.applyAt);
+                w.linearImpulse += j;
+                w.angularImpulse += (w.applyAt - ch.x).cross(j);
+                w.omega -= dl * r / w.inertia;
+            }
+            if (wc.brakeTorque() > 0) w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);
+            if (w.grounded) {
+                const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
+                const float e = vc.dot(w.s);
+                const float ellipse = wc.gripCeiling() * w.load * h;
+                const float boundY = std::min(w.limitY * h, std::sqrt(std::max(0.0f, ellipse * ellipse - w.lambdaX * w.lambdaX)));
+                const float old = w.lambdaY;
+                w.lambdaY = std::clamp(old - e / w.kS, -boundY, boundY);
+                const float dl = w.lambdaY - old;
+                const btVector3 j = w.s * dl;
+                ch.apply(j, w.applyAt);
+                w.linearImpulse += j;
+                w.angularImpulse += (w.applyAt - ch.x).cross(j);
+            }
+        }
+    }
+
+    // Hand the impulses to Bullet (it integrates gravity and forces itself), guard against NaN.
+    btVector3 linear(0, 0, 0), angular(0, 0, 0);
+    for (WheelRec* wp : b.wheels) {
+        WheelRec& w = *wp;
+        if (!finite(w.linearImpulse) || !finite(w.angularImpulse) || !std::isfinite(w.omega)) {
+            if (!w.nanWarned) {
+                Log::Error("physics: wheel '{}' produced a non-finite result; its impulses were dropped",
+                           w.wc->gameObject().name);
+                w.nanWarned = true;
+            }
+            ++nanEvents_;
+            w.linearImpulse = w.angularImpulse = btVector3(0, 0, 0);
+            w.omega = 0;
+            w.grounded = false;
+            continue;
+        }
+        linear += w.linearImpulse;
+        angular += w.angularImpulse;
+        if (w.ground != nullptr && !w.ground->isKinematicObject()) {
+            w.ground->applyImpulse(-w.linearImpulse, w.applyAt - w.ground->getCenterOfMassPosition());
+            w.ground->activate();
+        }
+        publishWheel(w, h);
+    }
+    body.applyCentralImpulse(linear);
+    body.applyTorqueImpulse(angular);
+}
+
+void World::publishWheel(WheelRec& w, float h) {
+    const WheelCollider& wc = *w.wc;
+    const float r = wc.radius();
+    const float limit = kMaxTread / std::max(r, 1e-3f);
+    w.omega = std::clamp(w.omega, -limit, limit);
+    w.theta = std::fmod(w.theta + w.omega * h, kTwoPi);
+    if (w.theta < 0) w.theta += kTwoPi;
+    const float D = wc.suspensionDistance();
+    if (w.grounded) {
+        w.visualCompression = std::clamp(w.compression, 0.0f, D);
+        w.hit.point = toLap(w.point);
+        w.hit.normal = toLap(w.n);
+        w.hit.forwardDir = toLap(w.f);
+        w.hit.sidewaysDir = toLap(w.s);
+    } else {
+        // In the air the wheel eases down to full droop instead of snapping there.
+        w.visualCompression = std::max(0.0f, w.visualCompression - 3.0f * h);
+        w.compression = 0;
+    }
+}
+
+}  // namespace lap::physics_detail
