@@ -19,11 +19,12 @@
 // and a fresh file is started. A file is never deleted. Rows of a sound file that hold a value of
 // the wrong kind are skipped and logged; they stay in the file until their key is written again.
 //
-// Unusable folders: when the folder cannot be created or written, or a damaged file cannot be moved
-// aside, the backend says so once in the log and the store runs in memory; every later Write
-// tries again to open the file, and once it can, the whole store is written. A file that exists
-// but is in use by another process (locked) is loaded if it can be read and never written by
-// this run if it cannot, so unread progress is never overwritten.
+// Unusable folders and files: when the folder cannot be created, the backend says so once in the
+// log and the store runs in memory; later commits try again to open the file, and once one can,
+// the whole store is written. An existing file that cannot be opened for writing (read-only folder
+// or file, another process's lock, a damaged file that cannot be moved aside) is loaded read-only
+// when possible, and later commits keep trying to write it. If it cannot even be read, this run
+// never writes it, so progress it did not load is never overwritten.
 //
 // Main thread only (the connection is opened without internal locking).
 #include "platform/storage/PrefBackend.h"

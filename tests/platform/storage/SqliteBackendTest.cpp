@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -379,7 +380,8 @@ std::string RunUnprivileged(const std::function<std::string()>& body) {
     if (pid == 0) {
         close(fds[0]);
         std::string result;
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) result = "cannot drop root";
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            result = "SKIP: cannot drop root here";
         if (result.empty()) result = body();
         if (result.empty()) result = "ok";
         (void)!write(fds[1], result.data(), result.size());
@@ -428,6 +430,7 @@ TEST(SqlitePrefBackend, ReadOnlyFolderLoadsTheSaveKeepsChangesInMemoryAndDoesNot
         if (test::FileNames(data) != std::vector<std::string>{"prefs.db"}) return "the folder's files changed";
         return "";
     });
+    if (problem.starts_with("SKIP")) GTEST_SKIP() << problem << " (root ignores permission bits)";
     EXPECT_EQ(problem, "");
     // The file is untouched.
     auto s = OpenStore(data);
@@ -448,6 +451,7 @@ TEST(SqlitePrefBackend, MissingFolderUnderReadOnlyParentRunsInMemory) {
         if (!log.contains(data.string())) return "log does not name the folder: " + log.text();
         return "";
     });
+    if (problem.starts_with("SKIP")) GTEST_SKIP() << problem << " (root ignores permission bits)";
     EXPECT_EQ(problem, "");
     EXPECT_FALSE(fs::exists(data));
 }
