@@ -204,7 +204,7 @@ Slider* CreateSlider(GameObject& parent, std::string name, const Place& place, f
     fill->raycastTarget = false;
 
     GameObject* handleArea = CreateUiObject(*go, "Handle Slide Area", Place::Fill(28, 0, 28, 0));
-    Image* handle = CreateImage(*handleArea, "Handle", Place::At({0.0f, 0.5f}, {0, 0}, {56, 56}), Color::white());
+    Image* handle = CreateImage(*handleArea, "Handle", Place::At({0.0f, 0.5f}, {0, 0}, {56, 56}, {0.5f, 0.5f}), Color::white());
     handle->shape = ShapeKind::Circle;
     handle->raycastTarget = false;
     handle->shadowColor = Color(0.0f, 0.0f, 0.0f, style::e1.alpha);
