@@ -48,6 +48,8 @@ public:
     // Voices holding a device source now (at most poolSize) / voices waiting for one.
     int audibleVoices() const;
     int virtualVoices() const;
+    // Whether this voice holds a device source now (false for unknown, waiting or ended voices).
+    bool isVoiceAudible(VoiceId id) const;
     // Device buffers made so far (one per distinct clip played).
     int bufferCount() const;
     // AL errors seen since the device opened (each kind is also logged once).
