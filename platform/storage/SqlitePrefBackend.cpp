@@ -19,6 +19,9 @@ constexpr int64_t kApplicationId = 0x4C41504C;  // "LAPL"
 constexpr int64_t kSchemaVersion = 1;
 
 std::string sqliteError(sqlite3* db, int rc) {
+    // sqlite's own text for these ("attempt to write a readonly database") misleads on a read.
+    if (rc == SQLITE_READONLY_DIRECTORY || rc == SQLITE_READONLY_CANTINIT)
+        return fmt::format("the folder is read-only, so the file's shared-memory index cannot be made (sqlite code {})", rc);
     const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return fmt::format("{} (sqlite code {})", msg != nullptr ? msg : "unknown error", rc);
 }

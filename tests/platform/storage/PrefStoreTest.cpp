@@ -214,6 +214,7 @@ TEST(PrefStore, FailedWriteKeepsValuesLogsOnceAndRetries) {
 
 TEST(PrefStore, RetryIntervalPostponesFrameCommitsButNotForcedOnes) {
     Recorded r;
+    LogCapture log;
     PrefStore& s = r.store;
     s.setRetryInterval(3600.0);
     r.disk->full = true;
