@@ -73,7 +73,8 @@ public:
     void Process(const UiInputFrame& frame, const std::vector<RaycastEntry>& targets);
 
     // Top-most raycast target under a screen point (null when none). The object returned is the
-    // graphic's object, not the handler's.
+    // graphic's object, not the handler's. Uses the hit candidates of the UiSystem's layout, which
+    // hold from its input poll (or a Layout() call) until the end of that frame.
     GameObject* RaycastTop(Vector2 screenPoint) const;
     // True while the pointer is pressed on, or (for the mouse) hovering over, a UI target.
     bool IsPointerOverUi(int pointerId) const;

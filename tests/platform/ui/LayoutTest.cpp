@@ -11,6 +11,7 @@
 using namespace lap;
 using namespace lap::ui;
 using lap::ui::test::UiFixture;
+using UiImage = lap::ui::Image;
 
 namespace {
 

@@ -21,6 +21,7 @@
 using namespace lap;
 using namespace lap::ui;
 using lap::ui::test::UiFixture;
+using UiImage = lap::ui::Image;
 
 TEST(UiEventList, ListenersMayChangeTheListWhileItRuns) {
     UiEvent<int> ev;
