@@ -1,0 +1,12 @@
+#include "platform/render/BlurEffect.h"
+
+#include "platform/render/detail/RenderRegistry.h"
+
+namespace lap {
+
+void BlurEffect::OnEnable() { detail::Registry().blurs.add(this); }
+void BlurEffect::OnDisable() { detail::Registry().blurs.remove(this); }
+void BlurEffect::OnDestroy() { detail::Registry().blurs.remove(this); }
+BlurEffect::~BlurEffect() { detail::Registry().blurs.remove(this); }
+
+}  // namespace lap
