@@ -1,8 +1,14 @@
 #include "app/Launcher.h"
 
+#include "app/Backends.h"
+#include "app/RaceLaunch.h"
+#include "content/race/RaceScene.h"
+#include "content/scenes/SceneRegistry.h"
 #include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Screenshot.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/storage/FundsStore.h"
@@ -12,27 +18,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace lap::app {
 
 namespace {
 
-void registerScenes(Engine& engine) {
-    // The boot scene; the menu issue gives it its real content.
-    engine.RegisterScene({0, "Boot", [](Scene& s) { s.CreateGameObject("Boot"); }, {}});
-}
-
 uint64_t clockSeed() {
     return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-}  // namespace
-
 // The saved store for the whole run: opened before the engine, released after it.
 class SavedProgress {
 public:
-    explicit SavedProgress(const Options& options)
-        : store_(SqlitePrefBackend::Open(ResolveDataFolder(options.dataDir))) {
+    explicit SavedProgress(const Options& options) : store_(SqlitePrefBackend::Open(ResolveDataFolder(options.dataDir))) {
         PrefStore::SetCurrent(&store_);
         auto funds = FundsConfig::Load(GameDataDir() / "config" / "storage.json");
         if (!funds.ok()) Log::Warn("{}", funds.error);
@@ -48,33 +47,92 @@ private:
     PrefStore store_;
 };
 
-static int RunEngine(const Options& options, PrefStore& store) {
-    Engine engine;
-    engine.AddSystem<StorageSystem>(store);
-    engine.setSynchronousLoads(options.headless);
-    registerScenes(engine);
-    engine.LoadSceneNow(0);
+// Runs frames until the game quits, --frames is reached, or (in a scripted race) the result is in.
+struct LoopResult {
+    int frames = 0;
+    std::optional<std::string> raceResult;
+};
 
-    const int frames = options.frames;
-    if (options.headless) {
-        if (frames < 0) {
-            Log::Info("headless run without --frames: running until the game quits");
-            while (!engine.quitRequested()) engine.Frame(1.0f / 60.0f);
-        } else {
-            engine.RunFrames(frames);
+LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
+    LoopResult r;
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    // A scripted race ends when its result is in; a person at the window plays on.
+    const bool stopAtResult = watchRace && (options.headless || options.autopilot) && options.frames < 0;
+    // Headless races are bounded so a car that never finishes cannot hang a script: ten minutes.
+    const int cap = options.frames >= 0 ? options.frames : (options.headless ? 60 * 600 : -1);
+    while (!engine.quitRequested() && (cap < 0 || r.frames < cap)) {
+        float dt = 1.0f / 60.0f;
+        if (!options.headless) {
+            const auto now = clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
         }
+        engine.Frame(dt);
+        ++r.frames;
+        if (watchRace && !r.raceResult) {
+            r.raceResult = RaceResultLine();
+            if (r.raceResult) std::printf("%s\n", r.raceResult->c_str()), std::fflush(stdout);
+            if (r.raceResult && stopAtResult) break;
+        }
+    }
+    return r;
+}
+
+int runEngine(const Options& options, PrefStore& store) {
+    Engine engine;
+    engine.setSynchronousLoads(options.headless);
+    engine.AddSystem<StorageSystem>(store);
+    Backends backends;
+    if (options.headless) {
+        backends = InstallHeadless(engine, options);
     } else {
-        Log::Error("no window backend in this build; run with --headless");
-        return 1;
+        std::string error;
+        if (!InstallWindowed(engine, options, backends, &error)) {
+            Log::Error("cannot open the game window: {} (use --headless to run without one)", error);
+            return 1;
+        }
+    }
+    content::RegisterGameScenes(engine);
+
+    const bool race = options.race.has_value();
+    if (race) {
+        const std::string problem = StoreRaceChoices(options);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "lapline: %s\n", problem.c_str());
+            return 2;
+        }
+        engine.LoadSceneNow(content::RaceBuildIndex(*options.race));
+        if (!BeginRace(engine, options)) return 1;
+    } else {
+        engine.LoadSceneNow(0);
+    }
+
+    const LoopResult loop = runLoop(engine, options, race);
+    int code = 0;
+    if (race && !loop.raceResult && (options.headless || options.autopilot) && options.frames < 0) {
+        Log::Error("the race did not finish within {} frames", loop.frames);
+        code = 1;
+    }
+    if (!options.screenshot.empty()) {
+        std::string error;
+        if (backends.render == nullptr || !Screenshot::WritePng(*backends.render, options.screenshot, &error)) {
+            Log::Error("no screenshot written to '{}': {}", options.screenshot, error.empty() ? "no renderer" : error);
+            code = code ? code : 1;
+        } else {
+            Log::Info("screenshot written to '{}'", options.screenshot);
+        }
     }
     engine.Shutdown();
-    return 0;
+    return code;
 }
+
+}  // namespace
 
 int RunGame(const Options& options) {
     Random::InitState(options.seed ? *options.seed : clockSeed());
     SavedProgress saved(options);
-    int code = RunEngine(options, saved.store());
+    const int code = runEngine(options, saved.store());
     if (options.dumpPrefs) std::puts(saved.store().DumpJson().c_str());
     return code;
 }

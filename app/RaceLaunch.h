@@ -1,0 +1,27 @@
+#pragma once
+// `lapline --race L ...`: stores the race choices as the menu would, loads the level's scene,
+// taps start (the autopilot does, when asked for), and reports the result.
+#include "app/CommandLine.h"
+
+#include <optional>
+#include <string>
+
+namespace lap {
+class Engine;
+}
+
+namespace lap::app {
+
+// Checks the choices against the game's data (the car index against the garage list) and stores
+// them: "CurrentLevelNumber", "GameMode" with "MaxLaps", "CurrentCar", "ControlMode".
+// Returns an error message for an out-of-range choice (exit 2).
+std::string StoreRaceChoices(const Options& options);
+
+// After the race scene is loaded: puts the autopilot on the main camera (with --autopilot), or taps
+// start. Returns false when the scene has no race controller.
+bool BeginRace(Engine& engine, const Options& options);
+
+// The one-line result once the player's results are shown; empty before.
+std::optional<std::string> RaceResultLine();
+
+}  // namespace lap::app
