@@ -6,7 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <set>
+
+// Counts heap allocations while `gCountAllocations` is set (this test binary only).
+namespace {
+bool gCountAllocations = false;
+size_t gAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (gCountAllocations) ++gAllocations;
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lap::game {
 namespace {
@@ -81,6 +97,29 @@ TEST(Keys, AbsentValuesAndExplicitDefaults) {
     EXPECT_EQ(store.GetFloat("CarSpeed4"), 0.4f);
     Keys::CarSpeed(4).remove();
     EXPECT_FALSE(store.HasKey("CarSpeed4"));
+}
+
+// The menu reads the displayed car's three upgrade levels and writes "CurrentCar" every frame; the
+// car reads "AxleSteerCon" every frame while touch steering runs. None of it may allocate.
+TEST(Keys, PerFrameReadsAndWritesDoNotAllocate) {
+    PrefStore store;
+    test::CurrentStore current(store);
+    for (int car = 0; car < 12; ++car) Keys::CarSpeed(car).set(0.2f * static_cast<float>(car % 5));
+    Keys::AxleSteerCon.set(1.0f);
+    Keys::CurrentCar.set(11);
+
+    gAllocations = 0;
+    gCountAllocations = true;
+    float sum = 0.0f;
+    for (int frame = 0; frame < 100; ++frame) {
+        const int car = frame % 12;
+        sum += Keys::CarSpeed(car).get() + Keys::CarBraking(car).get() + Keys::CarSteering(car).get();
+        sum += Keys::AxleSteerCon.get();
+        Keys::CurrentCar.set(11);
+    }
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations, 0u);
+    EXPECT_GT(sum, 100.0f);
 }
 
 TEST(Keys, GameModeVocabulary) {
