@@ -1,0 +1,112 @@
+#include "platform/core/Log.h"
+#include "platform/ui/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace lap;
+using namespace lap::ui;
+
+TEST(Utf8, DecodesAndReplacesBadBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"ascii", "Go !", U"Go !"},
+        {"two bytes", "\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
+        {"three bytes", "\xE2\x96\xB2-0.42", U"\u25B2-0.42"},
+        {"four bytes", "\xF0\x9F\x8F\x81", U"\U0001F3C1"},
+        {"stray continuation", "a\x80" "b", U"a\uFFFDb"},
+        {"cut short at the end", "a\xE2\x96", U"a\uFFFD\uFFFD"},
+        {"broken sequence", "\xE2x", U"\uFFFDx"},
+        {"surrogate is invalid", "\xED\xA0\x80", U"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u32string got;
+        for (size_t i = 0; i < c.bytes.size();) got.push_back(DecodeUtf8(c.bytes, i));
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(FontLibrary, MetricsKerningAndTabularDigits) {
+    FontLibrary fonts;
+    ASSERT_TRUE(fonts.hasFace(FontFace::Regular));
+    ASSERT_TRUE(fonts.hasFace(FontFace::Bold));
+    ASSERT_TRUE(fonts.hasFace(FontFace::CondensedBold));
+    const FontMetrics m = fonts.Metrics(FontFace::Regular, 40);
+    EXPECT_GT(m.ascender, 30.0f);
+    EXPECT_GT(m.descender, 5.0f);
+    EXPECT_GT(m.lineHeight, m.ascender);
+    EXPECT_NEAR(m.capHeight, 40 * 0.73f, 2.0f);
+    // "AV" pulls together; "HH" does not.
+    EXPECT_LT(fonts.Kerning(FontFace::Regular, 40, U'A', U'V'), 0.0f);
+    EXPECT_EQ(fonts.Kerning(FontFace::Regular, 40, U'H', U'H'), 0.0f);
+    EXPECT_LT(fonts.MeasureLine(FontFace::Regular, 40, "AV"), fonts.Glyph(FontFace::Regular, 40, U'A').advance +
+                                                                  fonts.Glyph(FontFace::Regular, 40, U'V').advance);
+    // The clock does not jitter: every digit has the same advance, in every face.
+    for (FontFace f : {FontFace::Regular, FontFace::Bold, FontFace::CondensedBold, FontFace::CondensedBoldOblique}) {
+        const float w0 = fonts.MeasureLine(f, 64, "00:00.00");
+        EXPECT_FLOAT_EQ(fonts.MeasureLine(f, 64, "59:11.47"), w0);
+    }
+    // Tracking adds per gap, not per character.
+    EXPECT_NEAR(fonts.MeasureLine(FontFace::Bold, 40, "ABC", 0.1f) - fonts.MeasureLine(FontFace::Bold, 40, "ABC"), 2 * 4.0f, 1e-3f);
+    // Unknown code points fall back to '?'.
+    const GlyphInfo& odd = fonts.Glyph(FontFace::Regular, 40, U'\U0010FFFD');
+    EXPECT_TRUE(odd.valid);
+    EXPECT_FLOAT_EQ(odd.advance, fonts.Glyph(FontFace::Regular, 40, U'?').advance);
+}
+
+TEST(FontLibrary, GlyphsLandInTheAtlasAndOutlinesAreWider) {
+    FontLibrary fonts;
+    const uint64_t id0 = fonts.atlas()->id();
+    const GlyphInfo g = fonts.Glyph(FontFace::Bold, 48, U'O');
+    ASSERT_TRUE(g.valid);
+    EXPECT_NE(fonts.atlas()->id(), id0);  // changed pixels: the renderer re-uploads
+    // Coverage is in the atlas where the glyph says (premultiplied white: all channels equal).
+    const lap::Image& a = *fonts.atlas();
+    int inked = 0;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            const uint32_t p = a.at(static_cast<int>(g.atlasRect.x) + x, static_cast<int>(g.atlasRect.y) + y);
+            EXPECT_EQ(p & 0xFF, p >> 24);
+            if ((p >> 24) > 128) ++inked;
+        }
+    EXPECT_GT(inked, g.width * g.height / 5);
+    const GlyphInfo o = fonts.Glyph(FontFace::Bold, 48, U'O', 3);
+    ASSERT_TRUE(o.valid);
+    EXPECT_NEAR(o.width, g.width + 6, 2);
+    EXPECT_NEAR(o.left, g.left - 3, 1);
+    // The white block is white.
+    const Rect w = fonts.whiteRect();
+    EXPECT_EQ(a.at(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 0xFFFFFFFFu);
+    // A second request is the cached glyph: the atlas does not change.
+    const uint64_t id1 = fonts.atlas()->id();
+    fonts.Glyph(FontFace::Bold, 48, U'O');
+    EXPECT_EQ(fonts.atlas()->id(), id1);
+}
+
+TEST(FontLibrary, TheAtlasGrowsThenStartsOverWhenFull) {
+    FontLibrary fonts;
+    EXPECT_EQ(fonts.atlas()->width(), 1024);
+    LogCapture logs;
+    // Huge glyphs: a few fill 1024, then 2048, then 4096; past that the atlas is cleared.
+    int valid = 0;
+    for (char32_t c = U'A'; c <= U'Z'; ++c) {
+        const GlyphInfo& g = fonts.Glyph(FontFace::Bold, 1000, c);
+        if (g.valid) ++valid;
+        // Every glyph handed out lies inside the current atlas.
+        EXPECT_LE(g.atlasRect.xMax(), static_cast<float>(fonts.atlas()->width()));
+        EXPECT_LE(g.atlasRect.yMax(), static_cast<float>(fonts.atlas()->height()));
+    }
+    EXPECT_EQ(valid, 26);
+    EXPECT_EQ(fonts.atlas()->width(), 4096);
+    EXPECT_GE(fonts.atlasResets(), 1);
+    EXPECT_EQ(logs.count("glyph atlas full"), 1);
+    // After a reset the white block is back.
+    const Rect w = fonts.whiteRect();
+    EXPECT_EQ(fonts.atlas()->at(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 0xFFFFFFFFu);
+}
