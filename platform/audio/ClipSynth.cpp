@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace lap {
 
@@ -112,7 +113,15 @@ AudioClipPtr ClipSynth::Get(std::string_view name) {
 }
 
 void ClipSynth::SynthesizeAll() {
-    for (int i = 0; i < kSynthSoundCount; ++i) Get(static_cast<SynthSound>(i));
+    // The two music loops are most of the work: each gets a worker while the effects are made here.
+    std::thread menu([this] { Get(SynthSound::MenuMusic); });
+    std::thread race([this] { Get(SynthSound::RaceMusic); });
+    for (int i = 0; i < kSynthSoundCount; ++i) {
+        const auto s = static_cast<SynthSound>(i);
+        if (s != SynthSound::MenuMusic && s != SynthSound::RaceMusic) Get(s);
+    }
+    menu.join();
+    race.join();
 }
 
 bool ClipSynth::isCached(SynthSound s) const {

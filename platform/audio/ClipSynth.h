@@ -19,8 +19,8 @@
 //   CountdownBeep  the "3, 2, 1" beep (880 Hz, 150 ms, stereo);
 //   GoBeep      the higher "Go" beep (1760 Hz, 400 ms, stereo);
 //   WinJingle / LoseJingle  result jingles, about 2.5 s, stereo;
-//   MenuMusic   a pleasant major-key loop of 12 bars at 100 bpm (28.8 s, stereo);
-//   RaceMusic   a driving minor-key loop of 16 bars at 125 bpm (30.7 s, stereo);
+//   MenuMusic   a pleasant major-key loop of 8 bars at 96 bpm (20 s, stereo);
+//   RaceMusic   a driving Dorian-minor loop of 12 bars at 128 bpm (22.5 s, stereo);
 //   UiClick / UiHover  button click (25 ms) and its hover variant a fifth higher, stereo.
 // Override: with Options::overrideDir set, a WAV named <name>.wav there (see SynthSoundName)
 // replaces the synthesized sound; a broken file is reported and the synthesized one is used.
@@ -70,7 +70,8 @@ public:
     AudioClipPtr Get(SynthSound s);
     // By name (SynthSoundName); null with a warning for an unknown name.
     AudioClipPtr Get(std::string_view name);
-    // Synthesizes every clip now (start-up, or a worker thread before the menu shows).
+    // Synthesizes every clip now: the effects on the calling thread, each music loop on a worker
+    // of its own (joined before returning), so start-up waits for the longest piece, not the sum.
     void SynthesizeAll();
     bool isCached(SynthSound s) const;
 

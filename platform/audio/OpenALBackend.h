@@ -22,7 +22,7 @@ namespace lap {
 struct OpenALOptions {
     std::string deviceName;   // empty: the default device
     int poolSize = 32;        // device sources (voices that can sound at once)
-    int sampleRate = 0;       // requested mixing rate; 0: the device's own
+    int sampleRate = 48000;   // requested mixing rate (the synthesizer's); 0: the device's own
 };
 
 class OpenALBackend final : public AudioBackend {

@@ -93,15 +93,41 @@ float Adsr(float t, float hold, float attack, float decay, float sustain, float 
 
 float Rms(std::span<const float> x) {
     if (x.empty()) return 0.0f;
-    double s = 0.0;
-    for (float v : x) s += static_cast<double>(v) * v;
-    return static_cast<float>(std::sqrt(s / static_cast<double>(x.size())));
+    // Eight float lanes per block, summed into a double per block: fast and accurate enough.
+    double total = 0.0;
+    size_t i = 0;
+    const size_t n = x.size();
+    while (i < n) {
+        float lane[8] = {};
+        const size_t end = std::min(n, i + 4096);
+        for (; i + 8 <= end; i += 8)
+            for (int k = 0; k < 8; ++k) lane[k] += x[i + static_cast<size_t>(k)] * x[i + static_cast<size_t>(k)];
+        for (; i < end; ++i) lane[0] += x[i] * x[i];
+        for (float l : lane) total += l;
+    }
+    return static_cast<float>(std::sqrt(total / static_cast<double>(n)));
 }
 
 float Peak(std::span<const float> x) {
+    float lane[8] = {};
+    size_t i = 0;
+    for (; i + 8 <= x.size(); i += 8)
+        for (int k = 0; k < 8; ++k) lane[k] = std::max(lane[k], std::fabs(x[i + static_cast<size_t>(k)]));
     float p = 0.0f;
-    for (float v : x) p = std::max(p, std::fabs(v));
+    for (; i < x.size(); ++i) p = std::max(p, std::fabs(x[i]));
+    for (float l : lane) p = std::max(p, l);
     return p;
+}
+
+void Envelope(std::vector<float>& env, size_t len, float rate, float hold, float a, float d, float sus, float r) {
+    env.resize(len);
+    float prev = Adsr(0.0f, hold, a, d, sus, r);
+    for (size_t i = 0; i < len; i += 16) {
+        const float next = Adsr(static_cast<float>(i + 16) / rate, hold, a, d, sus, r);
+        const size_t m = std::min<size_t>(16, len - i);
+        for (size_t k = 0; k < m; ++k) env[i + k] = prev + (next - prev) * (static_cast<float>(k) / 16.0f);
+        prev = next;
+    }
 }
 
 namespace {
@@ -122,7 +148,7 @@ void softLimit(std::vector<float>& x, float cap) {
     const float knee = 0.7f * cap, room = cap - knee;
     for (float& v : x) {
         const float a = std::fabs(v);
-        if (a > knee) v = std::copysign(knee + room * std::tanh((a - knee) / room), v);
+        if (a > knee) v = std::copysign(knee + room * FastTanh((a - knee) / room), v);
     }
 }
 }  // namespace
@@ -160,7 +186,7 @@ void FinishClip(std::vector<float>& x, int rate, const Finish& f) {
     // Level.
     const float cap = f.peakCap;
     if (f.rmsTarget > 0.0f) {
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 2; ++pass) {
             const float r = f.loop ? Rms(x) : loudestRms(x, static_cast<size_t>(rate / 10) * static_cast<size_t>(ch));
             if (r <= 1.0e-9f) break;
             const float g = f.rmsTarget / r;

@@ -92,8 +92,50 @@ struct Saw {
     }
 };
 
+// A tanh-shaped saturator for the soft clips (Pade form: slope 1 at 0, within 2.5 % of tanh,
+// reaching +-1 at +-3).
+inline float FastTanh(float x) {
+    if (x > 3.0f) return 1.0f;
+    if (x < -3.0f) return -1.0f;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// sin(2 pi p) for a phase p in [0, 1), within 0.1 % of full scale (corrected parabola).
+inline float FastSin01(float p) {
+    const float q = 2.0f * p - 1.0f;  // sin(2 pi p) = -sin(pi q)
+    float y = 4.0f * q * (1.0f - std::fabs(q));
+    y = 0.225f * (y * std::fabs(y) - y) + y;
+    return -y;
+}
+
+// An exponential decay by multiplication (no exp per sample): value(t) = exp(-t / tau).
+struct Decay {
+    float value = 1.0f, factor = 1.0f;
+    Decay(float tauSeconds, float rate) : factor(std::exp(-1.0f / (tauSeconds * rate))) {}
+    float next() {
+        const float v = value;
+        value *= factor;
+        return v;
+    }
+};
+
+// A sine oscillator by phase accumulation with the fast sine.
+struct Sine {
+    float phase = 0.0f;
+    float next(float hz, float rate) {
+        const float v = FastSin01(phase);
+        phase += hz / rate;
+        phase -= std::floor(phase);
+        return v;
+    }
+};
+
 // Attack/decay/sustain/release envelope at time t (s) of a note held for `hold` seconds.
 float Adsr(float t, float hold, float attack, float decay, float sustain, float release);
+// The same envelope for `len` samples into `env` (evaluated every 16 samples, interpolated).
+void Envelope(std::vector<float>& env, size_t len, float rate, float hold, float attack, float decay, float sustain,
+              float release);
 
 // The finishing chain: DC removal (mean for loops, a 10 Hz high-pass for one-shots), a tanh soft
 // clip (only when the peak exceeds `clipAbove`), 1-3 ms edge fades (one-shots only) and a level:

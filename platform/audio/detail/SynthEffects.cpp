@@ -47,14 +47,16 @@ Sound EngineLayer(int layer, int rate, uint64_t seed) {
     std::vector<float> x(n, 0.0f);
     const int width = std::max(2, static_cast<int>(r.width * static_cast<float>(period)));
     const size_t firings = n / static_cast<size_t>(period);
+    std::vector<float> pulse(static_cast<size_t>(width));
+    for (int k = 0; k < width; ++k) {
+        const float s = std::sin(kPi * static_cast<float>(k) / static_cast<float>(width));
+        pulse[static_cast<size_t>(k)] = s * s;
+    }
     for (size_t j = 0; j < firings; ++j) {
         const float amp = pattern[j % kCylinders] * (1.0f + rng.range(-0.05f, 0.05f));
         const size_t start = j * static_cast<size_t>(period);
-        for (int k = 0; k < width; ++k) {
-            const float s = std::sin(kPi * static_cast<float>(k) / static_cast<float>(width));
-            const float env = s * s;
-            x[start + static_cast<size_t>(k)] += amp * env * (1.0f + r.noise * rng.bipolar());
-        }
+        for (int k = 0; k < width; ++k)
+            x[start + static_cast<size_t>(k)] += amp * pulse[static_cast<size_t>(k)] * (1.0f + r.noise * rng.bipolar());
         // A little combustion noise between pulses keeps the layer from sounding like a buzzer.
         for (int k = width; k < period; ++k) x[start + static_cast<size_t>(k)] += 0.04f * r.noise * rng.bipolar();
     }
@@ -70,7 +72,7 @@ Sound EngineLayer(int layer, int rate, uint64_t seed) {
     FilterCircular(x, lp2);
     const float p = std::max(Peak(x), 1.0e-6f);
     const float drive = 2.0f;
-    for (float& v : x) v = std::tanh(drive * v / p);
+    for (float& v : x) v = FastTanh(drive * v / p);
     Finish f;
     f.loop = true;
     f.rmsTarget = kEngineRms;
@@ -86,7 +88,7 @@ Sound BoostHiss(int rate, uint64_t seed) {
     std::vector<float> x(n);
     Biquad bp;
     Biquad rumbleLp = Biquad::LowPass(220.0f, 0.7071f, fr);
-    float phase = 0.0f;
+    Sine rumbleOsc;
     for (size_t i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / fr;
         if (i % 32 == 0) {
@@ -95,9 +97,7 @@ Sound BoostHiss(int rate, uint64_t seed) {
         }
         const float env = std::min(t / 0.08f, 1.0f) * (t > 0.8f ? std::max(0.0f, 1.0f - (t - 0.8f) / 0.4f) : 1.0f);
         const float hiss = bp.process(rng.bipolar());
-        phase += 150.0f / fr;
-        if (phase >= 1.0f) phase -= 1.0f;
-        const float rumble = std::sin(kTwoPi * phase) * (0.6f + 0.4f * rumbleLp.process(rng.bipolar()));
+        const float rumble = rumbleOsc.next(150.0f, fr) * (0.6f + 0.4f * rumbleLp.process(rng.bipolar()));
         x[i] = env * (1.6f * hiss + 0.35f * rumble);
     }
     FinishClip(x, rate, Finish{});
@@ -110,11 +110,12 @@ Sound GearClunk(int rate, uint64_t seed) {
     Rng rng(seed);
     std::vector<float> x(n);
     Biquad bp = Biquad::BandPass(3000.0f, 1.5f, fr);
+    Decay e(0.04f, fr);
+    Sine a, b;
     for (size_t i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / fr;
         const float tick = t < 0.008f ? bp.process(rng.bipolar()) * (1.0f - t / 0.008f) : bp.process(0.0f);
-        const float e = std::exp(-t / 0.04f);
-        x[i] = 1.5f * tick + e * (0.8f * std::sin(kTwoPi * 110.0f * t) + 0.5f * std::sin(kTwoPi * 180.0f * t));
+        x[i] = 1.5f * tick + e.next() * (0.8f * a.next(110.0f, fr) + 0.5f * b.next(180.0f, fr));
     }
     FinishClip(x, rate, Finish{});
     return {std::move(x), 1, 0.0f};
@@ -132,28 +133,28 @@ Sound Crash(bool heavy, int rate, uint64_t seed) {
     std::array<float, 3> detune{};
     for (float& d : detune) d = 1.0f + rng.range(-0.02f, 0.02f);
     Biquad lp;
-    float thumpPhase = 0.0f;
+    Sine thumpOsc;
+    std::array<Sine, 3> partials{};
+    Decay noiseDecay(tauNoise, fr), thumpDecay(0.12f, fr), sweep(0.08f, fr), metalDecay(0.2f, fr);
     // Debris: a few later crackles.
     std::array<float, 4> crackAt{};
     for (float& c : crackAt) c = rng.range(0.03f, heavy ? 0.3f : 0.15f);
+    std::array<Decay, 4> crack{Decay(0.012f, fr), Decay(0.012f, fr), Decay(0.012f, fr), Decay(0.012f, fr)};
     for (size_t i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / fr;
-        if (i % 32 == 0) lp.setLowPass(1000.0f + 5000.0f * std::exp(-t / 0.08f), 0.9f, fr);
-        float noiseEnv = std::exp(-t / tauNoise);
-        for (float c : crackAt)
-            if (t >= c) noiseEnv += 0.35f * std::exp(-(t - c) / 0.012f);
+        const float sw = sweep.next();
+        if (i % 32 == 0) lp.setLowPass(1000.0f + 5000.0f * sw, 0.9f, fr);
+        float noiseEnv = noiseDecay.next();
+        for (size_t c = 0; c < crackAt.size(); ++c)
+            if (t >= crackAt[c]) noiseEnv += 0.35f * crack[c].next();
         const float burst = lp.process(rng.bipolar()) * noiseEnv;
-        const float thumpHz = 45.0f + 45.0f * std::exp(-t / 0.08f);
-        thumpPhase += thumpHz / fr;
-        if (thumpPhase >= 1.0f) thumpPhase -= 1.0f;
-        const float thump = std::sin(kTwoPi * thumpPhase) * std::exp(-t / 0.12f) * thumpGain;
+        const float thump = thumpOsc.next(45.0f + 45.0f * sw, fr) * thumpDecay.next() * thumpGain;
         float metal = 0.0f;
-        for (size_t k = 0; k < ratios.size(); ++k)
-            metal += std::sin(kTwoPi * base * ratios[k] * detune[k] * t) / static_cast<float>(k + 1);
-        metal *= 0.35f * std::exp(-t / 0.2f);
+        for (size_t k = 0; k < ratios.size(); ++k) metal += partials[k].next(base * ratios[k] * detune[k], fr) / static_cast<float>(k + 1);
+        metal *= 0.35f * metalDecay.next();
         x[i] = 1.4f * burst + thump + metal;
     }
-    for (float& v : x) v = std::tanh(1.5f * v);
+    for (float& v : x) v = FastTanh(1.5f * v);
     FinishClip(x, rate, Finish{});
     return {std::move(x), 1, 0.0f};
 }
@@ -177,17 +178,28 @@ Sound SkidLoop(int rate, uint64_t seed) {
     for (size_t k = 0; k < 3; ++k) f[k] = std::round(partial[k] * loopSeconds) / loopSeconds;
     const int wobCycles = 3 + rng.below(3);
     std::vector<float> x(n);
+    // Phase increments f * (1 + depth * sin(2 pi fv t)): over whole vibrato cycles the sine terms
+    // sum to zero, so each partial ends the loop on a whole number of its own cycles.
+    std::array<double, 3> phase{}, vibPhase{}, vibStep{}, baseStep{};
+    for (size_t k = 0; k < 3; ++k) {
+        vibStep[k] = static_cast<double>(vibCycles[k]) / static_cast<double>(n);
+        baseStep[k] = static_cast<double>(f[k]) / fr;
+    }
+    const double wobStep = static_cast<double>(wobCycles) / static_cast<double>(n);
+    double wobPhase = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / fr;
         float squeal = 0.0f;
         for (size_t k = 0; k < 3; ++k) {
-            const double fv = vibCycles[k] / static_cast<double>(loopSeconds);
-            const double depth = 0.03;
-            const double phase = f[k] * t + f[k] * depth * (1.0 - std::cos(2.0 * 3.14159265358979 * fv * t)) /
-                                                (2.0 * 3.14159265358979 * fv);
-            squeal += gain[k] * static_cast<float>(std::sin(2.0 * 3.14159265358979 * (phase - std::floor(phase))));
+            const float vib = FastSin01(static_cast<float>(vibPhase[k]));
+            squeal += gain[k] * FastSin01(static_cast<float>(phase[k]));
+            phase[k] += baseStep[k] * (1.0 + 0.03 * static_cast<double>(vib));
+            if (phase[k] >= 1.0) phase[k] -= 1.0;
+            vibPhase[k] += vibStep[k];
+            if (vibPhase[k] >= 1.0) vibPhase[k] -= 1.0;
         }
-        const float wob = 0.75f + 0.25f * std::sin(kTwoPi * static_cast<float>(wobCycles) * static_cast<float>(t) / loopSeconds);
+        const float wob = 0.75f + 0.25f * FastSin01(static_cast<float>(wobPhase));
+        wobPhase += wobStep;
+        if (wobPhase >= 1.0) wobPhase -= 1.0;
         x[i] = 1.2f * noise[i] + 0.35f * squeal * wob;
     }
     Finish fin;
@@ -215,10 +227,8 @@ Sound GravelLoop(int rate, uint64_t seed) {
         Biquad bp = Biquad::BandPass(centre, 1.2f, fr);
         const size_t start = static_cast<size_t>(t * fr);
         const size_t m = static_cast<size_t>(dur * 3.0f * fr);
-        for (size_t k = 0; k < m; ++k) {
-            const float e = std::exp(-static_cast<float>(k) / (dur * fr));
-            x[(start + k) % n] += amp * bp.process(rng.bipolar() * e);
-        }
+        Decay e(dur, fr);
+        for (size_t k = 0; k < m; ++k) x[(start + k) % n] += amp * bp.process(rng.bipolar() * e.next());
     }
     Finish fin;
     fin.loop = true;
@@ -231,12 +241,12 @@ Sound Beep(float hz, float seconds, int rate) {
     const float fr = static_cast<float>(rate);
     const size_t n = samplesFor(seconds, rate);
     std::vector<float> m(n);
-    const float tau = seconds / 3.0f;
+    Decay decay(seconds / 3.0f, fr);
+    Sine p1, p2, p3;
     for (size_t i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / fr;
-        const float env = std::min(t / 0.005f, 1.0f) * std::exp(-t / tau);
-        m[i] = env * (std::sin(kTwoPi * hz * t) + 0.3f * std::sin(kTwoPi * 2.0f * hz * t) +
-                      0.15f * std::sin(kTwoPi * 3.0f * hz * t));
+        const float env = std::min(t / 0.005f, 1.0f) * decay.next();
+        m[i] = env * (p1.next(hz, fr) + 0.3f * p2.next(2.0f * hz, fr) + 0.15f * p3.next(3.0f * hz, fr));
     }
     Finish fin;
     fin.rmsTarget = 0.158f;
@@ -286,13 +296,16 @@ Sound Jingle(bool win, int rate, uint64_t /*seed*/) {
         const size_t s0 = samplesFor(nt.at, rate);
         const float release = nt.release;
         const size_t len = samplesFor(nt.hold + release, rate);
+        Sine bellOsc;
+        Decay bellDecay(0.25f, fr);
+        std::vector<float> env;
+        Envelope(env, len, fr, nt.hold, 0.006f, 0.08f, 0.7f, release);
         for (size_t k = 0; k < len && s0 + k < n; ++k) {
             const float t = static_cast<float>(k) / fr;
-            const float vib = win ? 1.0f : 1.0f + 0.004f * std::sin(kTwoPi * 5.0f * t) * std::min(t / 0.3f, 1.0f);
-            const float env = Adsr(t, nt.hold, 0.006f, 0.08f, 0.7f, release);
+            const float vib = win ? 1.0f : 1.0f + 0.004f * FastSin01(std::fmod(5.0f * t, 1.0f)) * std::min(t / 0.3f, 1.0f);
             const float tone = 0.5f * (a.next(hz * vib * 1.003f, fr) + b.next(hz * vib * 0.997f, fr));
-            const float bell = std::sin(kTwoPi * 2.0f * hz * t) * std::exp(-t / 0.25f);
-            m[s0 + k] += env * (lp.process(tone) + (win ? 0.15f : 0.1f) * bell);
+            const float bell = bellOsc.next(2.0f * hz, fr) * bellDecay.next();
+            m[s0 + k] += env[k] * (lp.process(tone) + (win ? 0.15f : 0.1f) * bell);
         }
     }
     // Stereo from two short echoes, one per side (mono-safe: the dry signal is in both).

@@ -23,8 +23,8 @@ struct Style {
     float drums, bass, pad, lead;       // bus gains
 };
 
-constexpr Style kMenu{100.0f,
-                      12,
+constexpr Style kMenu{96.0f,
+                      8,
                       {0, 2, 4, 5, 7, 9, 11},           // major
                       {{{0, 4, 5, 3}, {0, 5, 3, 4}}},   // I-V-vi-IV, I-vi-IV-V
                       {60, 62, 65, 67},
@@ -34,8 +34,8 @@ constexpr Style kMenu{100.0f,
                       0.3f,
                       0.55f, 0.55f, 0.40f, 0.42f};
 
-constexpr Style kRace{125.0f,
-                      16,
+constexpr Style kRace{128.0f,
+                      12,
                       {0, 2, 3, 5, 7, 9, 10},           // dorian
                       {{{0, 5, 2, 6}, {0, 6, 5, 6}}},   // i-VI-III-VII, i-VII-VI-VII
                       {57, 59, 62, 64},
@@ -56,10 +56,40 @@ class Loop {
 public:
     Loop(size_t frames) : l_(frames, 0.0f), r_(frames, 0.0f) {}
     size_t size() const { return l_.size(); }
-    void add(size_t at, float l, float r) {
-        const size_t i = at % l_.size();
-        l_[i] += l;
-        r_[i] += r;
+    // Adds a mono block at `at` with left/right gains; what runs past the end wraps to the start.
+    void add(size_t at, const float* x, size_t n, float gl, float gr) {
+        const size_t size = l_.size();
+        at %= size;
+        while (n > 0) {
+            const size_t run = std::min(n, size - at);
+            float* l = l_.data() + at;
+            float* r = r_.data() + at;
+            for (size_t i = 0; i < run; ++i) {
+                l[i] += x[i] * gl;
+                r[i] += x[i] * gr;
+            }
+            x += run;
+            n -= run;
+            at = 0;
+        }
+    }
+    // Adds a stereo pair of blocks at `at`, wrapping like add().
+    void addStereo(size_t at, const float* xl, const float* xr, size_t n) {
+        const size_t size = l_.size();
+        at %= size;
+        while (n > 0) {
+            const size_t run = std::min(n, size - at);
+            float* l = l_.data() + at;
+            float* r = r_.data() + at;
+            for (size_t i = 0; i < run; ++i) {
+                l[i] += xl[i];
+                r[i] += xr[i];
+            }
+            xl += run;
+            xr += run;
+            n -= run;
+            at = 0;
+        }
     }
     std::vector<float>& left() { return l_; }
     std::vector<float>& right() { return r_; }
@@ -106,7 +136,7 @@ std::vector<float> hatSample(float rate, Rng& rng) {
 
 void addSample(Loop& loop, size_t at, const std::vector<float>& s, float gain, float pan) {
     const float gl = gain * (1.0f - 0.5f * std::max(0.0f, pan)), gr = gain * (1.0f + 0.5f * std::min(0.0f, pan));
-    for (size_t k = 0; k < s.size(); ++k) loop.add(at + k, s[k] * gl, s[k] * gr);
+    loop.add(at, s.data(), s.size(), gl, gr);
 }
 
 }  // namespace
@@ -141,44 +171,65 @@ Sound Music(bool race, int rate, uint64_t seed) {
             addSample(loop, at, hat, (k % 4 == 2 ? 0.3f : 0.2f) * st.drums, 0.3f);
     }
 
-    // Bass: the chord's root in 8ths, polyBLEP saw into a resonant low-pass with an envelope.
-    for (int s = 0; s < steps; s += 2) {
-        const int bar = s / 16;
-        const int root = degreeNote(st, tonic - 24, prog[static_cast<size_t>(bar % 4)]);
-        const float hz = NoteHz(static_cast<float>(root + ((s % 8 == 6 && race) ? 12 : 0)));
-        const float hold = stepSec * 1.6f;
-        const size_t len = static_cast<size_t>((hold + 0.08f) * fr);
-        Saw saw;
-        Biquad lp;
-        const size_t at = static_cast<size_t>(s) * step;
-        for (size_t i = 0; i < len; ++i) {
-            const float t = static_cast<float>(i) / fr;
-            if (i % 16 == 0) lp.setLowPass(180.0f + 1400.0f * std::exp(-t / 0.07f), 2.2f, fr);
-            const float v = lp.process(saw.next(hz, fr)) * Adsr(t, hold, 0.004f, 0.12f, 0.6f, 0.06f) * st.bass;
-            loop.add(at + i, v, v);
-        }
-    }
-
-    // Pad: saw triads per bar, low-passed at 2 kHz, slightly spread.
+    // Bass and pad repeat with the chord: each chord's bar is rendered once (bass notes with their
+    // tails, the pad triad with its release) and laid down at every bar that plays it.
+    std::vector<float> note, env;
+    note.reserve(static_cast<size_t>(3.0f * fr));
+    env.reserve(static_cast<size_t>(3.0f * fr));
+    const size_t barLen = 16 * step;
+    std::array<std::vector<float>, 7> bassBar, padL, padR;
     for (int bar = 0; bar < st.bars; ++bar) {
         const int deg = prog[static_cast<size_t>(bar % 4)];
-        const size_t at = static_cast<size_t>(bar) * 16 * step;
-        const float hold = 16.0f * stepSec;
-        const size_t len = static_cast<size_t>((hold + 0.5f) * fr);
-        for (int v = 0; v < 3; ++v) {
-            const float hz = NoteHz(static_cast<float>(degreeNote(st, tonic - 12, deg + 2 * v)));
-            Saw a, b;
-            a.phase = rng.uniform();
-            b.phase = rng.uniform();
-            Biquad lpa = Biquad::LowPass(2000.0f, 0.7071f, fr), lpb = Biquad::LowPass(2000.0f, 0.7071f, fr);
-            for (size_t i = 0; i < len; ++i) {
-                const float t = static_cast<float>(i) / fr;
-                const float env = Adsr(t, hold, 0.25f, 0.3f, 0.8f, 0.5f) * st.pad / 3.0f;
-                const float l = lpa.process(a.next(hz * 1.002f, fr));
-                const float r = lpb.process(b.next(hz * 0.998f, fr));
-                loop.add(at + i, env * (0.7f * l + 0.3f * r), env * (0.3f * l + 0.7f * r));
+        const size_t at = static_cast<size_t>(bar) * barLen;
+        std::vector<float>& bass = bassBar[static_cast<size_t>(deg)];
+        if (bass.empty()) {
+            // The chord's root in 8ths: polyBLEP saw into a resonant low-pass with an envelope.
+            const float hold = stepSec * 1.6f;
+            const size_t len = static_cast<size_t>((hold + 0.08f) * fr);
+            bass.assign(barLen + len, 0.0f);
+            Envelope(env, len, fr, hold, 0.004f, 0.12f, 0.6f, 0.06f);
+            for (int k = 0; k < 16; k += 2) {
+                const int root = degreeNote(st, tonic - 24, deg);
+                const float hz = NoteHz(static_cast<float>(root + ((k % 8 == 6 && race) ? 12 : 0)));
+                Saw saw;
+                Biquad lp;
+                Decay sweep(0.07f, fr);
+                float* out = bass.data() + static_cast<size_t>(k) * step;
+                for (size_t i = 0; i < len; ++i) {
+                    const float sw = sweep.next();
+                    if (i % 16 == 0) lp.setLowPass(180.0f + 1400.0f * sw, 2.2f, fr);
+                    out[i] += lp.process(saw.next(hz, fr)) * env[i];
+                }
             }
         }
+        loop.add(at, bass.data(), bass.size(), st.bass, st.bass);
+
+        std::vector<float>& pl = padL[static_cast<size_t>(deg)];
+        std::vector<float>& pr = padR[static_cast<size_t>(deg)];
+        if (pl.empty()) {
+            // Saw triad, low-passed at 2 kHz; the voices, slightly detuned, sit left, centre, right.
+            const float hold = 16.0f * stepSec;
+            const size_t len = static_cast<size_t>((hold + 0.5f) * fr);
+            Envelope(env, len, fr, hold, 0.25f, 0.3f, 0.8f, 0.5f);
+            pl.assign(len, 0.0f);
+            pr.assign(len, 0.0f);
+            for (int v = 0; v < 3; ++v) {
+                const float hz = NoteHz(static_cast<float>(degreeNote(st, tonic - 12, deg + 2 * v)));
+                Saw a;
+                a.phase = rng.uniform();
+                Biquad lpa = Biquad::LowPass(2000.0f, 0.7071f, fr);
+                const float detune = 1.0f + 0.002f * static_cast<float>(v - 1);
+                const float pan = 0.3f * static_cast<float>(v - 1);
+                const float g = st.pad / 3.0f;
+                const float gl = g * (1.0f - pan), gr = g * (1.0f + pan);
+                for (size_t i = 0; i < len; ++i) {
+                    const float y = lpa.process(a.next(hz * detune, fr)) * env[i];
+                    pl[i] += y * gl;
+                    pr[i] += y * gr;
+                }
+            }
+        }
+        loop.addStereo(at, pl.data(), pr.data(), pl.size());
     }
 
     // Lead: 8th-note grid; chord tones on strong beats, scale steps between, some rests. The
@@ -215,12 +266,10 @@ Sound Music(bool race, int rate, uint64_t seed) {
         Saw a, b;
         Biquad lp = Biquad::LowPass(3200.0f, 0.8f, fr);
         const float up = std::exp2(7.0f / 1200.0f), down = std::exp2(-7.0f / 1200.0f);
-        for (size_t i = 0; i < len; ++i) {
-            const float t = static_cast<float>(i) / fr;
-            const float v = lp.process(0.5f * (a.next(hz * up, fr) + b.next(hz * down, fr))) *
-                            Adsr(t, hold, 0.01f, 0.15f, 0.55f, 0.12f) * st.lead;
-            loop.add(at + i, v, v);
-        }
+        Envelope(env, len, fr, hold, 0.01f, 0.15f, 0.55f, 0.12f);
+        note.resize(len);
+        for (size_t i = 0; i < len; ++i) note[i] = lp.process(0.5f * (a.next(hz * up, fr) + b.next(hz * down, fr))) * env[i];
+        loop.add(at, note.data(), len, st.lead, st.lead);
     }
 
     // Bus: soft clip, then interleave and level.
@@ -229,8 +278,8 @@ Sound Music(bool race, int rate, uint64_t seed) {
     const float p = std::max({Peak(l), Peak(r), 1.0e-6f});
     std::vector<float> x(l.size() * 2);
     for (size_t i = 0; i < l.size(); ++i) {
-        x[2 * i] = std::tanh(1.3f * l[i] / p);
-        x[2 * i + 1] = std::tanh(1.3f * r[i] / p);
+        x[2 * i] = FastTanh(1.3f * l[i] / p);
+        x[2 * i + 1] = FastTanh(1.3f * r[i] / p);
     }
     Finish fin;
     fin.loop = true;

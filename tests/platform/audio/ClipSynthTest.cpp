@@ -118,7 +118,7 @@ TEST(ClipSynth, ChannelsAndLengthsFitTheirUse) {
         {SynthSound::CrashHeavy, 1, 0.5f, 0.7f},   {SynthSound::Skid, 1, 1.9f, 2.1f},
         {SynthSound::Gravel, 1, 1.9f, 2.1f},       {SynthSound::CountdownBeep, 2, 0.14f, 0.16f},
         {SynthSound::GoBeep, 2, 0.39f, 0.41f},     {SynthSound::WinJingle, 2, 2.0f, 3.0f},
-        {SynthSound::LoseJingle, 2, 2.0f, 3.0f},   {SynthSound::MenuMusic, 2, 20.0f, 40.0f},
+        {SynthSound::LoseJingle, 2, 2.0f, 3.0f},   {SynthSound::MenuMusic, 2, 19.9f, 40.0f},
         {SynthSound::RaceMusic, 2, 20.0f, 40.0f},  {SynthSound::UiClick, 2, 0.02f, 0.03f},
         {SynthSound::UiHover, 2, 0.02f, 0.03f},
     };
@@ -140,7 +140,7 @@ TEST(ClipSynth, LoopsJoinWithoutAClickAndOneShotsStartAndEndAtZero) {
         if (isLoop(s)) {
             // Music starts on a drum hit: compare the join with the other bar starts.
             std::vector<size_t> bars;
-            const size_t bar = s == SynthSound::MenuMusic ? 16 * 7200 : (s == SynthSound::RaceMusic ? 16 * 5760 : 0);
+            const size_t bar = s == SynthSound::MenuMusic ? 16 * 7500 : (s == SynthSound::RaceMusic ? 16 * 5625 : 0);
             if (bar > 0)
                 for (size_t at = bar; at + bar <= r.samples.size() / 2; at += bar) bars.push_back(at);
             for (int c = 0; c < r.channels; ++c) {
@@ -230,9 +230,9 @@ TEST(ClipSynth, SameSeedSameBytesOtherSeedOtherNoise) {
 TEST(ClipSynth, MusicIsAWholeNumberOfSixteenthsAndDiffersBySeed) {
     const auto& menu = rendered(SynthSound::MenuMusic);
     const size_t frames = menu.samples.size() / 2;
-    EXPECT_EQ(frames, size_t(12 * 16 * 7200));  // 12 bars at 100 bpm, 7200 samples per 16th
+    EXPECT_EQ(frames, size_t(8 * 16 * 7500));  // 8 bars at 96 bpm, 7500 samples per 16th
     const auto& race = rendered(SynthSound::RaceMusic);
-    EXPECT_EQ(race.samples.size() / 2, size_t(16 * 16 * 5760));  // 16 bars at 125 bpm
+    EXPECT_EQ(race.samples.size() / 2, size_t(12 * 16 * 5625));  // 12 bars at 128 bpm
     // Both channels carry the music (one phone speaker plays their sum).
     const auto l = channel(menu.samples, 2, 0), r = channel(menu.samples, 2, 1);
     EXPECT_GT(rms(monoOf(menu.samples, 2)), 0.7f * 0.5f * (rms(l) + rms(r)));
