@@ -19,6 +19,7 @@
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/PrefStore.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,7 +34,12 @@ struct MiniTrack {
         // its stuck countdown blocks its waypoints; tests that move it by hand make it a player car.
         game::VehicleMode opponentMode = game::VehicleMode::AICar;
         bool quiet = true;  // swallow the bare cars' warnings while the scene loads
+        // Runs before the scene loads (stored settings the race scene reads when it starts).
+        std::function<void()> prefs;
+        // Runs inside the scene build, after the race controller exists (scene references).
+        std::function<void(MiniTrack&, Scene&)> decorate;
     };
+    static constexpr int kBuildIndex = 50;
 
     PrefStore store;
     std::unique_ptr<Engine> engine;
@@ -50,12 +56,15 @@ struct MiniTrack {
     explicit MiniTrack(const Options& o) {
         PrefStore::SetCurrent(&store);
         FundsStore::Discard();
+        if (o.prefs) o.prefs();
         engine = std::make_unique<Engine>();
+        engine->setSynchronousLoads(true);
         engine->AddSystem<PhysicsWorld>();
-        engine->RegisterScene({50, "Mini", [this, o](Scene& s) { build(s, o); }, {}});
+        engine->RegisterScene({kBuildIndex, "Mini", [this, o](Scene& s) { build(s, o); }, {}});
+        engine->RegisterScene({1, "Menu", [](Scene& s) { s.CreateGameObject("Menu"); }, {}});
         std::unique_ptr<LogCapture> quiet;
         if (o.quiet) quiet = std::make_unique<LogCapture>();  // the bare cars warn about their missing wheels
-        engine->LoadSceneNow(50);
+        engine->LoadSceneNow(kBuildIndex);
         engine->RunFrames(1);
     }
     ~MiniTrack() {
@@ -103,6 +112,7 @@ private:
         return vc;
     }
     void build(Scene& s, const Options& o) {
+        markers.clear();
         GameObject* line = s.CreateGameObject("Waypoints");
         for (size_t i = 0; i < o.markerZ.size(); ++i) {
             GameObject* m = s.CreateGameObject(std::to_string(i + 1), &line->transform());
@@ -124,6 +134,7 @@ private:
         if (opponent != nullptr) opponentAI = opponent->gameObject().GetComponent<game::AIVehicle>();
         // The race controller takes its player from the chase camera; there is none here.
         ui->target = &player->transform();
+        if (o.decorate) o.decorate(*this, s);
     }
 };
 
