@@ -148,6 +148,7 @@ UiSystem::UiSystem(UiSystemOptions options)
       dpi_(options.dpi > 0.0f ? options.dpi : 160.0f),
       previous_(gCurrent) {
     if (options.usePlatformInput) source_ = MakePlatformInputSource();
+    screenSize_ = std::move(options.screenSize);
     gCurrent = this;
 }
 
@@ -196,6 +197,11 @@ void UiSystem::Layout() {
 }
 
 void UiSystem::OnInputPoll() {
+    if (screenSize_) {
+        int w = width_, h = height_;
+        // A minimised window reports 0: keep the last real size, quietly.
+        if (screenSize_(w, h) && w > 0 && h > 0 && (w != width_ || h != height_)) SetScreenSize(w, h);
+    }
     Layout();
     inputFrame_.clear();
     if (source_) source_->Poll(inputFrame_);

@@ -24,6 +24,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/UiDrawList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct UiSystemOptions {
     float dpi = 160.0f;
     std::string fontDir;  // "" = the game's data/fonts
     bool usePlatformInput = true;
+    // Asked at every input poll for the drawable size (a resized window, a turned phone); return
+    // false (or a size of 0, a minimised window) to keep the current size. Empty: the size changes
+    // only through SetScreenSize.
+    std::function<bool(int& width, int& height)> screenSize;
 };
 
 class UiSystem final : public EngineSystem {
@@ -105,6 +110,7 @@ private:
     int width_ = 1920, height_ = 1080;
     float dpi_ = 160.0f;
     Rect safe_{};
+    std::function<bool(int&, int&)> screenSize_;
     uint64_t layoutCount_ = 0;
     UiSystem* previous_ = nullptr;
 };

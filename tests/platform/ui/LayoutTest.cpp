@@ -1,5 +1,7 @@
 #include "UiTestUtil.h"
 
+#include "platform/core/Log.h"
+
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -146,4 +148,33 @@ TEST(RectTransformLayout, ForceUpdateWithoutUiSystemUsesTheReferenceScreen) {
     Canvas::ForceUpdateCanvases();
     EXPECT_NE(rt->layoutFrame(), 0u);
     expectRect(rt->screenRect(), 1910, 1070, 10, 10);
+}
+
+TEST(UiScreen, FollowsTheDrawableSizeAndIgnoresNonsense) {
+    Engine engine;
+    int w = 1280, h = 720;
+    UiSystemOptions o;
+    o.usePlatformInput = false;
+    o.screenSize = [&](int& ow, int& oh) {
+        ow = w;
+        oh = h;
+        return true;
+    };
+    UiSystem* ui = engine.AddSystem<UiSystem>(o);
+    GameObject* canvas = CreateCanvas(engine.activeScene(), "c");
+    RectTransform* corner = CreateUiObject(*canvas, "corner", Place::At({1, 1}, {0, 0}, {100, 100}))->GetComponent<RectTransform>();
+    engine.RunFrames(1);
+    expectRect(corner->screenRect(), 1280 - 66.667f, 720 - 66.667f, 66.667f, 66.667f, 0.01f);
+    w = 2400;  // the window was resized
+    h = 1080;
+    engine.RunFrames(1);
+    expectRect(corner->screenRect(), 2300, 980, 100, 100);
+    LogCapture logs;
+    w = 0;  // a minimised window: the last real size stays, without a log line per frame
+    engine.RunFrames(3);
+    EXPECT_EQ(ui->screenWidth(), 2400);
+    EXPECT_FALSE(logs.contains("ignored"));
+    ui->SetScreenSize(-5, 100);  // a caller passing nonsense is told
+    EXPECT_TRUE(logs.contains("ignored"));
+    EXPECT_EQ(ui->screenWidth(), 2400);
 }
