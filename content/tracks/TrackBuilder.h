@@ -110,6 +110,8 @@ struct TrackStats {
     // (400 m) in front of a car at any waypoint (90 degree cone): what one frame can draw.
     size_t worstVisibleTriangles = 0;
     size_t worstVisibleParts = 0;
+    // The worst view's triangles by TrackMaterial (diagnostics when the budget is missed).
+    std::array<size_t, 7> worstVisibleByMaterial{};
 };
 
 struct PreparedTrack {
