@@ -91,6 +91,9 @@ public:
 
     // Internal: once per frame by UiSystem (state tint and pressed-scale easing).
     void TickVisuals(float unscaledDt);
+    // Internal: the layout pass calls this before laying out the widget's children, so parts that
+    // follow the widget's value (a slider's fill, a toggle's check mark) are placed or shown.
+    virtual void UpdateVisuals() {}
     // Internal: the pointer that pressed this widget was cancelled or its object hidden.
     void ClearPointerState();
     // Internal: increases each time a selectable is enabled (a panel with an autoFocus button opened).

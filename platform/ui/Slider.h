@@ -43,8 +43,8 @@ public:
     void OnUiEvent(EventTriggerType type, PointerEventData& data) override;
     bool OnMove(MoveDirection dir) override;
 
-    // Internal: places fill and handle (layout pass).
-    void UpdateVisuals();
+    // Places fill and handle (also run by the layout pass).
+    void UpdateVisuals() override;
 
 private:
     float clampValue(float v) const;

@@ -36,6 +36,8 @@ public:
     uint32_t handledEvents() const override;
     void OnUiEvent(EventTriggerType type, PointerEventData& data) override;
     void OnSubmit() override;
+    // Shows the graphic that matches the state (also run by the layout pass).
+    void UpdateVisuals() override { applyGraphics(); }
 
 protected:
     void OnDestroy() override;

@@ -9,7 +9,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
-#include "platform/ui/Slider.h"
 #include "platform/ui/TextMesh.h"
 #include "platform/ui/UiPainter.h"
 #include "platform/ui/UiStyle.h"
@@ -67,7 +66,7 @@ struct LayoutPass {
         for (size_t i = 0; i < kids.size(); ++i) {
             GameObject& child = kids[i]->gameObject();
             if (!child.activeInHierarchy()) continue;
-            if (auto* slider = child.GetComponent<Slider>(); slider != nullptr && slider->isEnabledState()) slider->UpdateVisuals();
+            if (auto* sel = child.GetComponent<Selectable>(); sel != nullptr && sel->isEnabledState()) sel->UpdateVisuals();
             RectTransform* rt = child.GetComponent<RectTransform>();
             Rect rect = parentRect;
             if (rt != nullptr) {

@@ -232,3 +232,16 @@ TEST_F(UiFixture, PressReleaseOutsideIsNoClickAndTheStateTints) {
     EXPECT_EQ(clicks, 1);
     Time::setTimeScale(1.0f);
 }
+
+TEST_F(UiFixture, AHandMadeToggleShowsTheGraphicOfItsState) {
+    GameObject* canvas = CreateCanvas(scene(), "c");
+    GameObject* row = CreateUiObject(*canvas, "vibration", Place::At({0.5f, 0.5f}, {}, {300, 80}));
+    row->AddComponent<UiImage>();
+    UiImage* check = CreateImage(*row, "Check", Place::Fill(), style::accent);
+    Toggle* t = row->AddComponent<Toggle>();
+    t->graphic = Ref<Graphic>(check);  // wired after creation, state never set: off
+    frame();
+    EXPECT_FALSE(check->gameObject().activeSelf());
+    t->setIsOn(true);
+    EXPECT_TRUE(check->gameObject().activeSelf());
+}
