@@ -72,7 +72,7 @@ TEST_F(AudioFixture, RecordsStartPitchOverTimeAndStop) {
     s->Stop();
     frames(1);
     ASSERT_EQ(rec->starts("engine").size(), 1u);
-    const AudioEvent& start = rec->starts("engine")[0];
+    const AudioEvent start = rec->starts("engine")[0];
     EXPECT_EQ(start.source, "Car");
     EXPECT_TRUE(start.loop);
     EXPECT_FALSE(start.oneShot);

@@ -67,14 +67,20 @@ struct Rig {
         s->setLoop(loop);
         return s;
     }
-    // Frames at 60 Hz in real time (the writer mixes in real time), calling `each(t)` first.
+    // Frames at about 60 Hz in real time (the writer mixes in real time), calling `each(t)` with
+    // the wall-clock seconds since the start, so a loaded machine delays frames, not the script.
     void runRealTime(float seconds, const std::function<void(float)>& each = {}) {
         using clock = std::chrono::steady_clock;
         const auto start = clock::now();
         const float dt = 1.0f / 60.0f;
-        for (int i = 0; float(i) * dt < seconds; ++i) {
-            if (each) each(float(i) * dt);
-            engine.Frame(dt);
+        auto last = start;
+        for (int i = 0;; ++i) {
+            const auto now = clock::now();
+            const float t = std::chrono::duration<float>(now - start).count();
+            if (t >= seconds) break;
+            if (each) each(t);
+            engine.Frame(std::max(std::chrono::duration<float>(now - last).count(), 1e-4f));
+            last = now;
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t((i + 1) * dt * 1e6)));
         }
     }
@@ -195,8 +201,9 @@ TEST(OpenALWave, CountdownBeepsGoAndWinJingleAreInTheRecording) {
     EXPECT_EQ(beeps, 3);
     EXPECT_EQ(gos, 1);
     EXPECT_TRUE(jingle) << "no C5 after the Go beep";
-    EXPECT_NEAR(goAt - firstBeep, 1.5f, 0.1f);
-    EXPECT_NEAR(jingleAt - goAt, 0.7f, 0.15f);
+    // The script's spacing, with room for a loaded machine's late frames.
+    EXPECT_NEAR(goAt - firstBeep, 1.5f, 0.25f);
+    EXPECT_NEAR(jingleAt - goAt, 0.7f, 0.3f);
 }
 
 TEST(OpenALWave, APositionedSoundIsLouderOnItsSideAndFadesWithDistance) {
