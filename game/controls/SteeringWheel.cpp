@@ -76,6 +76,9 @@ void SteeringWheel::Start() {
         Log::Warn("SteeringWheel on '{}': the wheel graphic '{}' has no CanvasGroup; adding one", gameObject().name, go.name);
         canvasGroup = Ref<ui::CanvasGroup>(go.AddComponent<ui::CanvasGroup>());
     }
+    if (ui::RectTransform* rt = wheelRect.get(); rt != nullptr && (rt->pivot.x != 0.5f || rt->pivot.y != 0.5f))
+        Log::Warn("SteeringWheel on '{}': the wheel graphic's pivot is ({}, {}), not its centre; it turns about that point",
+                  gameObject().name, rt->pivot.x, rt->pivot.y);
     refreshCenter();
     canvasGroup->alpha = defaultAlpha;
     SetupListeners();

@@ -277,6 +277,7 @@ TEST_F(WheelFixture, MissingPartsAreReportedAndAdded) {
     SteeringWheel* w3 = engine.activeScene().CreateGameObject("w3")->AddComponent<SteeringWheel>();
     w3->touchControlName = "";
     frame(2);
+    EXPECT_TRUE(logs.contains("not its centre"));  // anchored bottom-right with the pivot there
     EXPECT_TRUE(logs.contains("no CanvasGroup"));
     EXPECT_TRUE(logs.contains("no EventTrigger"));
     EXPECT_TRUE(logs.contains("no wheel graphic"));
