@@ -320,6 +320,19 @@ TEST_F(Draw720, SpritesSampleTheirPicture) {
     EXPECT_FALSE(cmds.back().premultipliedTexture);
     EXPECT_GT(ras.channel(640 - 100, 360, 0), 0.99f);  // left half red
     EXPECT_GT(ras.channel(640 + 100, 360, 2), 0.99f);  // right half blue
+    // Nine-slice: the borders keep their size while the middle stretches. A 30x30 picture with a
+    // red 10 px frame around a blue middle, drawn 600x300 rp (400x200 px): the frame is 10 rp.
+    auto framePic = std::make_shared<lap::Image>(30, 30, Color(1, 0, 0, 1));
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) framePic->set(x, y, Color(0, 0, 1, 1));
+    img->sprite = Sprite::Create(framePic, Rect(0, 0, 30, 30), SpriteBorder{10, 10, 10, 10});
+    img->type = ImageType::Sliced;
+    ras = draw();
+    const int left = 640 - 200;
+    EXPECT_GT(ras.channel(left + 3, 360, 0), 0.99f);    // inside the left frame (6.7 px wide)
+    EXPECT_GT(ras.channel(left + 12, 360, 2), 0.99f);   // already the middle
+    EXPECT_GT(ras.channel(640, 360 - 100 + 3, 0), 0.99f);  // top frame
+    EXPECT_GT(ras.channel(640, 360, 2), 0.99f);
     // A sprite of an empty picture is refused up front.
     EXPECT_EQ(Sprite::Create(std::make_shared<lap::Image>()), nullptr);
 }
