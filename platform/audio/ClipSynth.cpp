@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -101,6 +102,58 @@ AudioClipPtr ClipSynth::Get(SynthSound s) {
     auto& slot = cache_[static_cast<size_t>(i)];
     if (!slot) slot = std::move(clip);
     return slot;
+}
+
+ClipSynth::Rendered ClipSynth::RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed) {
+    Rendered r;
+    const int index = static_cast<int>(layer) - static_cast<int>(SynthSound::EngineIdle);
+    if (index < 0 || index > 2 || !std::isfinite(nativeRpm)) return r;
+    const int rate = std::clamp(sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
+    synth::Sound out = synth::EngineLayer(index, rate, synth::ClipSeed(seed, SynthSoundName(layer)),
+                                          std::clamp(nativeRpm, 600.0f, 8000.0f));
+    r.samples = std::move(out.x);
+    r.channels = out.channels;
+    r.nativeRpm = out.nativeRpm;
+    return r;
+}
+
+AudioClipPtr ClipSynth::GetEngine(SynthSound layer, float nativeRpm) {
+    const int index = static_cast<int>(layer) - static_cast<int>(SynthSound::EngineIdle);
+    if (index < 0 || index > 2 || !std::isfinite(nativeRpm)) {
+        Log::Warn("audio: no engine layer for '{}' at {} rpm", SynthSoundName(layer), nativeRpm);
+        return nullptr;
+    }
+    const int rate = std::clamp(options_.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
+    const float rpm = std::clamp(nativeRpm, 600.0f, 8000.0f);
+    const int cycle = synth::EngineCycle(rpm, rate);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const EngineVariant& e : engines_)
+            if (e.layer == layer && e.cycle == cycle) return e.clip;
+    }
+    Rendered r = RenderEngine(layer, rpm, rate, options_.seed);
+    AudioClipPtr clip = AudioClip::FromFloat(fmt::format("{}@{}", SynthSoundName(layer), static_cast<int>(std::lround(r.nativeRpm))),
+                                             rate, r.channels, r.samples);
+    if (!clip) return nullptr;
+    clip->setNativeRpm(r.nativeRpm);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const EngineVariant& e : engines_)
+        if (e.layer == layer && e.cycle == cycle) return e.clip;
+    engines_.push_back({layer, cycle, clip});
+    return clip;
+}
+
+bool ClipSynth::ConfigureShared(Options options) {
+    ClipSynth& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mutex_);
+    bool any = !s.engines_.empty();
+    for (const AudioClipPtr& c : s.cache_) any = any || c != nullptr;
+    if (any) {
+        Log::Warn("audio: the shared synthesizer already made clips; its options stay as they are");
+        return false;
+    }
+    s.options_ = std::move(options);
+    return true;
 }
 
 AudioClipPtr ClipSynth::Get(std::string_view name) {

@@ -70,6 +70,16 @@ public:
     AudioClipPtr Get(SynthSound s);
     // By name (SynthSoundName); null with a warning for an unknown name.
     AudioClipPtr Get(std::string_view name);
+    // An engine layer's timbre (EngineIdle, EngineLow or EngineHigh) made at another engine speed,
+    // for a car whose pitch rule plays a layer far from its native speed: the game's rule pitches
+    // the layers by 1.2..3.7, so a layer that should sound like 2500 rpm at pitch 2.2 is made at
+    // about 1100 rpm. rpm is clamped to [600, 8000] and rounded to the nearest whole engine cycle;
+    // the clip's nativeRpm() is the exact speed. Cached per (layer, rpm); null for a non-engine kind.
+    AudioClipPtr GetEngine(SynthSound layer, float nativeRpm);
+    // Replaces the shared synthesizer's options (device rate, replacement folder) before any of
+    // its clips is made; false (and a warning) once clips exist, which then keep their options.
+    static bool ConfigureShared(Options options);
+
     // Synthesizes every clip now: the effects on the calling thread, each music loop on a worker
     // of its own (joined before returning), so start-up waits for the longest piece, not the sum.
     void SynthesizeAll();
@@ -83,8 +93,15 @@ public:
         float nativeRpm = 0.0f;
     };
     static Rendered Render(SynthSound s, int sampleRate, uint64_t seed);
+    static Rendered RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed);
 
 private:
+    struct EngineVariant {
+        SynthSound layer;
+        int cycle;  // samples per engine cycle
+        AudioClipPtr clip;
+    };
+    std::vector<EngineVariant> engines_;
     Options options_;
     mutable std::mutex mutex_;
     std::array<AudioClipPtr, kSynthSoundCount> cache_{};

@@ -29,13 +29,22 @@ std::vector<float> stereo(const std::vector<float>& mono) {
 size_t samplesFor(float seconds, int rate) { return static_cast<size_t>(seconds * static_cast<float>(rate) + 0.5f); }
 }  // namespace
 
-Sound EngineLayer(int layer, int rate, uint64_t seed) {
-    const LayerRecipe& r = kLayers[static_cast<size_t>(std::clamp(layer, 0, 2))];
-    const float fr = static_cast<float>(rate);
+int EngineCycle(float rpm, int rate) {
     // One engine cycle (two revolutions) is a whole number of samples, divisible by the
     // cylinder count, so every firing starts on a sample and the loop holds whole cycles.
-    int cycle = static_cast<int>(std::lround(120.0f * fr / r.rpm / kCylinders)) * kCylinders;
-    cycle = std::max(cycle, kCylinders * 4);
+    const int cycle = static_cast<int>(std::lround(120.0f * static_cast<float>(rate) / rpm / kCylinders)) * kCylinders;
+    return std::max(cycle, kCylinders * 4);
+}
+
+Sound EngineLayer(int layer, int rate, uint64_t seed, float rpm) {
+    LayerRecipe r = kLayers[static_cast<size_t>(std::clamp(layer, 0, 2))];
+    const float fr = static_cast<float>(rate);
+    if (rpm > 0.0f) {
+        // Another speed with this layer's timbre: keep the loop near one second.
+        r.cycles = std::max(1, static_cast<int>(std::lround(static_cast<float>(r.cycles) * rpm / r.rpm)));
+        r.rpm = rpm;
+    }
+    const int cycle = EngineCycle(r.rpm, rate);
     const int period = cycle / kCylinders;
     const size_t n = static_cast<size_t>(cycle) * static_cast<size_t>(r.cycles);
     Sound out;

@@ -12,7 +12,9 @@ struct Sound {
 };
 
 // layer 0 idle (900 rpm), 1 low (2500), 2 high (5000).
-Sound EngineLayer(int layer, int rate, uint64_t seed);
+Sound EngineLayer(int layer, int rate, uint64_t seed, float rpm = 0.0f);  // rpm 0: the layer's own
+// Samples per engine cycle for a speed (a multiple of the cylinder count).
+int EngineCycle(float rpm, int rate);
 Sound BoostHiss(int rate, uint64_t seed);
 Sound GearClunk(int rate, uint64_t seed);
 Sound Crash(bool heavy, int rate, uint64_t seed);

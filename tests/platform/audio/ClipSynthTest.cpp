@@ -284,3 +284,46 @@ TEST(ClipSynth, AWavInTheOverrideFolderReplacesASoundAndABrokenOneIsReported) {
     EXPECT_TRUE(log.contains("ui_click"));
     std::filesystem::remove_all(dir);
 }
+
+TEST(ClipSynth, EngineVariantsKeepTheTimbreAtAnotherSpeed) {
+    ClipSynth synth;
+    struct Case {
+        SynthSound layer;
+        float rpm;
+    };
+    const Case cases[] = {{SynthSound::EngineLow, 1100}, {SynthSound::EngineHigh, 1300}, {SynthSound::EngineIdle, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(SynthSoundName(c.layer)) + " at " + std::to_string(c.rpm));
+        AudioClipPtr clip = synth.GetEngine(c.layer, c.rpm);
+        ASSERT_TRUE(clip);
+        EXPECT_NEAR(clip->nativeRpm(), c.rpm, c.rpm * 0.01f);
+        EXPECT_EQ(synth.GetEngine(c.layer, c.rpm), clip);  // cached
+        std::vector<float> x(clip->data().size());
+        for (size_t i = 0; i < x.size(); ++i) x[i] = clip->data()[i] / 32768.0f;
+        EXPECT_TRUE(checkSeam(x, kRate).ok());
+        const float firing = clip->nativeRpm() / 30.0f;
+        EXPECT_NEAR(autocorrPitch(std::span<const float>(x.data(), 16384), kRate, 15, 400, firing), firing, firing * 0.05f);
+        EXPECT_NEAR(dbfs(rms(x)), -16.0f, 1.5f);
+    }
+    // A brighter layer stays brighter at the same speed.
+    auto centroidOf = [&](SynthSound s) {
+        AudioClipPtr c = synth.GetEngine(s, 1200);
+        std::vector<float> x(c->data().begin(), c->data().end());
+        return spectralCentroid(x, kRate);
+    };
+    EXPECT_LT(centroidOf(SynthSound::EngineLow), centroidOf(SynthSound::EngineHigh));
+    LogCapture log;
+    EXPECT_EQ(synth.GetEngine(SynthSound::Boost, 1000), nullptr);
+    EXPECT_EQ(synth.GetEngine(SynthSound::EngineLow, std::nanf("")), nullptr);
+    EXPECT_EQ(log.count("no engine layer"), 2);
+    EXPECT_NEAR(synth.GetEngine(SynthSound::EngineLow, 1e9f)->nativeRpm(), 8000, 80);
+}
+
+TEST(ClipSynth, TheSharedSynthesizerKeepsItsOptionsOnceClipsExist) {
+    ASSERT_TRUE(ClipSynth::Shared().Get(SynthSound::UiClick));
+    LogCapture log;
+    EXPECT_FALSE(ClipSynth::ConfigureShared(ClipSynth::Options{22050, 5, ""}));
+    EXPECT_EQ(ClipSynth::Shared().options().sampleRate, 48000);
+    EXPECT_EQ(ClipSynth::Shared().Get(SynthSound::UiClick)->frequency(), 48000);
+    EXPECT_TRUE(log.contains("already made clips"));
+}

@@ -16,7 +16,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,16 @@
 
 using namespace lap;
 using namespace lap::test;
+
+// Counts heap allocations, so a test can check that a steady frame makes none.
+static std::atomic<long> gNews{0};
+void* operator new(std::size_t n) {
+    gNews.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -260,4 +272,33 @@ TEST(OpenALWave, ManyImpactsInOneFrameKeepThePoolAndTheCountdown) {
     rig->runRealTime(0.8f);
     EXPECT_EQ(rig->device->activeVoices(), 1);
     EXPECT_EQ(rig->device->errorCount(), 0);
+}
+
+TEST(OpenALWave, ASteadyFrameOfSixteenMovingSourcesAllocatesNothing) {
+    auto rig = std::make_unique<Rig>(16);
+    ASSERT_NE(rig->device, nullptr);
+    ClipSynth synth(ClipSynth::Options{rig->device->sampleRate(), 0x1A91u, ""});
+    std::vector<AudioSource*> sources;
+    const SynthSound kinds[4] = {SynthSound::EngineIdle, SynthSound::EngineLow, SynthSound::EngineHigh, SynthSound::Skid};
+    for (int i = 0; i < 16; ++i) {
+        sources.push_back(rig->source("Car", synth.Get(kinds[i % 4]), true));
+        sources.back()->setSpatialBlend(1.0f);
+        sources.back()->Play();
+    }
+    auto step = [&](int frame) {
+        for (size_t k = 0; k < sources.size(); ++k) {
+            sources[k]->transform().setPosition({float(k), 0.0f, 0.1f * float(frame)});
+            sources[k]->setPitch(1.0f + 0.3f * std::sin(0.05f * float(frame) + float(k)));
+            sources[k]->setVolume(0.5f + 0.4f * std::sin(0.03f * float(frame)));
+        }
+        rig->system->Sync();
+    };
+    const long start = gNews.load();
+    for (int f = 0; f < 30; ++f) step(f);  // warm-up: buffers made, voices started
+    const long before = gNews.load();
+    EXPECT_GT(before, start) << "the counter sees the warm-up's allocations";
+    for (int f = 30; f < 150; ++f) step(f);
+    EXPECT_EQ(gNews.load() - before, 0);
+    EXPECT_EQ(rig->device->errorCount(), 0);
+    EXPECT_EQ(rig->device->audibleVoices(), 16);
 }
