@@ -15,7 +15,7 @@
 // step (every substep of it), then clear; Impulse and VelocityChange act at once (see ForceMode.h).
 // Adding a non-zero force or impulse wakes the body.
 //
-// Sleep: a body slower than 0.8 m/s and 1 rad/s for 2 s sleeps (no cost, no motion) until woken by a
+// Sleep: a body slower than 0.1 m/s and 0.1 rad/s for 2 s sleeps (no cost, no motion) until woken by a
 // force, a velocity write, a contact with an awake body, or a wheel input change.
 //
 // Bad input (NaN or infinite vectors, a mass <= 0) is refused with a log line; the old value stays.

@@ -1,6 +1,7 @@
 // Scene queries: rays, sphere sweeps and overlaps with layer masks and trigger handling.
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/detail/Casts.h"
 #include "platform/physics/detail/World.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
@@ -44,72 +45,37 @@ struct QueryFilter {
     }
 };
 
-struct ClosestRay final : btCollisionWorld::RayResultCallback {
+// The nearest hit on a collider the filter accepts.
+struct ClosestSink final : CastSink {
     QueryFilter filter;
-    btVector3 normal{0, 0, 0};
+    CastHit best;
     ColliderRec* collider = nullptr;
-    int triangle = -1;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.acceptObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = filter.acceptHit(r.m_collisionObject, index);
-        if (c == nullptr || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    bool wants(const btCollisionObject* o) const override { return filter.acceptObject(o); }
+    void report(const CastHit& h) override {
+        if (h.fraction >= limit) return;
+        ColliderRec* c = filter.acceptHit(h.object, h.child);
+        if (c == nullptr) return;
+        best = h;
         collider = c;
-        triangle = (static_cast<ObjectKind>(r.m_collisionObject->getUserIndex()) == ObjectKind::Collider) ? index : -1;
-        return r.m_hitFraction;
+        limit = h.fraction;
     }
 };
 
 struct RawHit {
     float fraction;
     btVector3 normal;
+    btVector3 point;
     ColliderRec* collider;
     int triangle;
 };
 
-struct AllRay final : btCollisionWorld::RayResultCallback {
+// Every hit on an accepted collider.
+struct AllSink final : CastSink {
     QueryFilter filter;
     std::vector<RawHit>* out = nullptr;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.acceptObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = filter.acceptHit(r.m_collisionObject, index);
-        if (c == nullptr) return m_closestHitFraction;
-        m_collisionObject = r.m_collisionObject;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        const int tri = (static_cast<ObjectKind>(r.m_collisionObject->getUserIndex()) == ObjectKind::Collider) ? index : -1;
-        out->push_back({r.m_hitFraction, n, c, tri});
-        return m_closestHitFraction;  // keep looking: every hit matters
-    }
-};
-
-struct ClosestSweep final : btCollisionWorld::ConvexResultCallback {
-    QueryFilter filter;
-    btVector3 point{0, 0, 0}, normal{0, 0, 0};
-    ColliderRec* collider = nullptr;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.acceptObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction <= 0.0f) return m_closestHitFraction;  // overlapping at the start: not reported
-        const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = filter.acceptHit(r.m_hitCollisionObject, index);
-        if (c == nullptr || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        point = r.m_hitPointLocal;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        collider = c;
-        return r.m_hitFraction;
+    bool wants(const btCollisionObject* o) const override { return filter.acceptObject(o); }
+    void report(const CastHit& h) override {
+        if (ColliderRec* c = filter.acceptHit(h.object, h.child)) out->push_back({h.fraction, h.normal, h.point, c, h.triangle});
     }
 };
 
@@ -161,12 +127,12 @@ bool World::raycast(const Vector3& origin, const Vector3& dir, float maxDistance
     btVector3 from, to;
     float length;
     if (!prepareRay(origin, dir, maxDistance, from, to, length)) return false;
-    ClosestRay cb;
-    cb.filter = {this, mask, q == QueryTriggerInteraction::Collide ||
-                                 (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers)};
-    dynamics_->rayTest(from, to, cb);
-    if (cb.collider == nullptr) return false;
-    if (out) fillHit(*out, *cb.collider, from.lerp(to, cb.m_closestHitFraction), cb.normal, cb.m_closestHitFraction * length, cb.triangle);
+    ClosestSink sink;
+    sink.filter = {this, mask, q == QueryTriggerInteraction::Collide ||
+                                   (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers)};
+    castThrough(*dynamics_, from, to, 0.0f, sink);
+    if (sink.collider == nullptr) return false;
+    if (out) fillHit(*out, *sink.collider, sink.best.point, sink.best.normal, sink.best.fraction * length, sink.best.triangle);
     return true;
 }
 
@@ -178,11 +144,11 @@ int World::raycastAll(const Vector3& origin, const Vector3& dir, float maxDistan
     if (!prepareRay(origin, dir, maxDistance, from, to, length)) return 0;
     static thread_local std::vector<RawHit> raw;
     raw.clear();
-    AllRay cb;
-    cb.filter = {this, mask, q == QueryTriggerInteraction::Collide ||
-                                 (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers)};
-    cb.out = &raw;
-    dynamics_->rayTest(from, to, cb);
+    AllSink sink;
+    sink.filter = {this, mask, q == QueryTriggerInteraction::Collide ||
+                                   (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers)};
+    sink.out = &raw;
+    castThrough(*dynamics_, from, to, 0.0f, sink);
     // One hit per collider (its nearest), nearest first; ties by creation order.
     std::sort(raw.begin(), raw.end(), [](const RawHit& a, const RawHit& b) {
         if (a.collider->id != b.collider->id) return a.collider->id < b.collider->id;
@@ -197,7 +163,7 @@ int World::raycastAll(const Vector3& origin, const Vector3& dir, float maxDistan
     int count = 0;
     for (const RawHit& h : raw) {
         RaycastHit hit;
-        fillHit(hit, *h.collider, from.lerp(to, h.fraction), h.normal, h.fraction * length, h.triangle);
+        fillHit(hit, *h.collider, h.point, h.normal, h.fraction * length, h.triangle);
         if (all) all->push_back(hit);
         if (static_cast<size_t>(count) < out.size()) out[static_cast<size_t>(count)] = hit;
         ++count;
@@ -212,16 +178,12 @@ bool World::sphereCast(const Vector3& origin, float radius, const Vector3& dir, 
     float length;
     if (!prepareRay(origin, dir, maxDistance, from, to, length)) return false;
     if (!(radius > 0) || !std::isfinite(radius)) return false;
-    btSphereShape sphere(radius);
-    btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
-    a.setOrigin(from);
-    b.setOrigin(to);
-    ClosestSweep cb;
-    cb.filter = {this, mask, q == QueryTriggerInteraction::Collide ||
-                                 (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers)};
-    dynamics_->convexSweepTest(&sphere, a, b, cb, 0.0f);
-    if (cb.collider == nullptr) return false;
-    if (out) fillHit(*out, *cb.collider, cb.point, cb.normal, cb.m_closestHitFraction * length, -1);
+    ClosestSink sink;
+    sink.filter = {this, mask, q == QueryTriggerInteraction::Collide ||
+                                   (q == QueryTriggerInteraction::UseGlobal && settings.queriesHitTriggers)};
+    castThrough(*dynamics_, from, to, radius, sink);
+    if (sink.collider == nullptr) return false;
+    if (out) fillHit(*out, *sink.collider, sink.best.point, sink.best.normal, sink.best.fraction * length, -1);
     return true;
 }
 
@@ -281,14 +243,20 @@ bool World::colliderRaycast(const Collider& c, const Vector3& origin, const Vect
     btTransform tf;
     const btCollisionObject* obj = nullptr;
     if (!shapePose(*r, tf, obj)) return false;
-    btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
-    a.setOrigin(from);
-    b.setOrigin(to);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    btCollisionObjectWrapper wrap(nullptr, r->shape.shape.get(), obj, tf, -1, -1);
-    btCollisionWorld::rayTestSingleInternal(a, b, &wrap, cb);
-    if (!cb.hasHit()) return false;
-    fillHit(out, *r, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * length, -1);
+    struct One final : CastSink {
+        CastHit best;
+        bool found = false;
+        bool wants(const btCollisionObject*) const override { return true; }
+        void report(const CastHit& h) override {
+            if (h.fraction >= limit) return;
+            best = h;
+            found = true;
+            limit = h.fraction;
+        }
+    } sink;
+    castShape(obj, r->shape.shape.get(), tf, from, to, 0.0f, r->childIndex, sink);
+    if (!sink.found) return false;
+    fillHit(out, *r, sink.best.point, sink.best.normal, sink.best.fraction * length, sink.best.triangle);
     return true;
 }
 

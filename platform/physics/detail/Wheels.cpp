@@ -8,6 +8,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TireModel.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/detail/Casts.h"
 #include "platform/physics/detail/World.h"
 #include "platform/scene/GameObject.h"
 
@@ -43,53 +44,18 @@ struct GroundFilter {
     }
 };
 
-struct GroundSweep final : btCollisionWorld::ConvexResultCallback {
+// The nearest acceptable ground along a wheel's cast.
+struct GroundSink final : CastSink {
     GroundFilter filter;
-    btVector3 point{0, 0, 0}, normal{0, 1, 0};
-    const btCollisionObject* object = nullptr;
-    int part = -1;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.length2() < 1e-12f) return m_closestHitFraction;
-        n.normalize();
-        if (n.dot(filter.up) < kWallCos) return m_closestHitFraction;
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        point = r.m_hitPointLocal;
-        normal = n;
-        object = r.m_hitCollisionObject;
-        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return r.m_hitFraction;
-    }
-};
-
-struct GroundRay final : btCollisionWorld::RayResultCallback {
-    GroundFilter filter;
-    btVector3 from{0, 0, 0}, to{0, 0, 0};
-    btVector3 point{0, 0, 0}, normal{0, 1, 0};
-    const btCollisionObject* object = nullptr;
-    int part = -1;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.length2() < 1e-12f) return m_closestHitFraction;
-        n.normalize();
-        if (n.dot(filter.up) < kWallCos) return m_closestHitFraction;
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        point = from.lerp(to, r.m_hitFraction);
-        normal = n;
-        object = r.m_collisionObject;
-        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return r.m_hitFraction;
+    CastHit best;
+    bool found = false;
+    bool wants(const btCollisionObject* o) const override { return filter.accept(o); }
+    void report(const CastHit& h) override {
+        if (h.normal.dot(filter.up) < kWallCos) return;  // a wall, not ground
+        if (h.fraction >= limit) return;
+        best = h;
+        found = true;
+        limit = h.fraction;
     }
 };
 
@@ -139,36 +105,19 @@ void World::castWheel(WheelRec& w, const btTransform& tf, float h) {
     const float D = wc.suspensionDistance();
     w.grounded = false;
     w.ground = nullptr;
-    const btCollisionObject* hitObject = nullptr;
-    int part = -1;
+    GroundSink sink;
+    sink.filter = GroundFilter{this, w.body->body.get(), up};
+    const bool sphere = wc.castShape() == WheelCastShape::Sphere;
+    const btVector3 from = H + up * r;
+    const btVector3 to = sphere ? H + d * D : H + d * (D + r);
+    castThrough(*dynamics_, from, to, sphere ? r : 0.0f, sink);
+    const btCollisionObject* hitObject = sink.found ? sink.best.object : nullptr;
+    int part = sink.best.child;
     float c = 0;  // wheel centre offset below the hardpoint
-    if (wc.castShape() == WheelCastShape::Sphere && w.sphere) {
-        GroundSweep cb;
-        cb.filter = GroundFilter{this, w.body->body.get(), up};
-        btTransform a = btTransform::getIdentity(), e = btTransform::getIdentity();
-        a.setOrigin(H + up * r);
-        e.setOrigin(H + d * D);
-        dynamics_->convexSweepTest(w.sphere.get(), a, e, cb, 0.0f);
-        if (cb.object != nullptr) {
-            hitObject = cb.object;
-            part = cb.part;
-            w.point = cb.point;
-            w.n = cb.normal;
-            c = cb.m_closestHitFraction * (D + r) - r;
-        }
-    } else {
-        GroundRay cb;
-        cb.filter = GroundFilter{this, w.body->body.get(), up};
-        cb.from = H + up * r;
-        cb.to = H + d * (D + r);
-        dynamics_->rayTest(cb.from, cb.to, cb);
-        if (cb.object != nullptr) {
-            hitObject = cb.object;
-            part = cb.part;
-            w.point = cb.point;
-            w.n = cb.normal;
-            c = cb.m_closestHitFraction * (D + 2 * r) - 2 * r;
-        }
+    if (hitObject != nullptr) {
+        w.point = sink.best.point;
+        w.n = sink.best.normal;
+        c = sphere ? sink.best.fraction * (D + r) - r : sink.best.fraction * (D + 2 * r) - 2 * r;
     }
     if (hitObject == nullptr) return;
     w.grounded = true;
@@ -222,7 +171,9 @@ void World::solveCar(BodyRec& b, float h) {
                                     : btVector3(0, 0, 0);
         const JointSpring& sp = wc.suspensionSpring();
         const float x = w.compression;
-        float rate = (ch.velocityAt(H) - w.groundVelocity).dot(d);
+        // The damper sees the body's motion, not this substep's gravity (which would bias the rest
+        // height by c*g*h/k); the spring term already carries the car's weight.
+        float rate = (body.getVelocityInLocalPoint(H - ch.x) - w.groundVelocity).dot(d);
         rate = std::clamp(rate, -kMaxRate, kMaxRate);
         const float spring = ms * g + sp.spring * (std::min(x, D) - sp.targetPosition * D);
         const float damperCap = 0.9f * ms * std::fabs(rate) / h;

@@ -24,6 +24,8 @@ namespace lap::physics_detail {
 namespace {
 
 constexpr float kMinSize = 0.001f;
+constexpr float kSleepLinear = 0.1f;   // m/s
+constexpr float kSleepAngular = 0.1f;  // rad/s
 constexpr int kMaxHullPoints = 24;
 
 // Contact-added hook for every pair: smooths contacts on internal triangle-mesh edges and combines
@@ -672,8 +674,9 @@ void World::rebuildBody(BodyRec& b) {
         info.m_angularDamping = 0;
         info.m_friction = 0.6f;
         info.m_restitution = 0;
-        info.m_linearSleepingThreshold = 0.8f;
-        info.m_angularSleepingThreshold = 1.0f;
+        // Stricter than Bullet's 0.8 m/s and 1 rad/s: a car still rolling at walking pace must not freeze.
+        info.m_linearSleepingThreshold = kSleepLinear;
+        info.m_angularSleepingThreshold = kSleepAngular;
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b);
         b.body->setUserIndex(static_cast<int>(ObjectKind::Body));

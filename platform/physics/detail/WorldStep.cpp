@@ -3,6 +3,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/detail/Casts.h"
 #include "platform/physics/detail/World.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/GameObject.h"
@@ -31,20 +32,21 @@ btTransform transformFrame(const Transform& t) {
 }
 
 // A sphere sweep that stops at the first solid thing the body may touch (CCD).
-struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
-    SweepCallback(const World& w, const btCollisionObject* self, const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), world(w), me(self) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == me || !o->hasContactResponse()) return false;
-        return world.pairAllowed(me, o);
+struct SweepSink final : CastSink {
+    const World* world = nullptr;
+    const btCollisionObject* me = nullptr;
+    btVector3 motion{0, 0, 0};
+    CastHit best;
+    bool found = false;
+    bool wants(const btCollisionObject* o) const override {
+        return o != me && o->hasContactResponse() && world->pairAllowed(me, o);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction <= 0.0f) return m_closestHitFraction;  // touching at the start: the solver's job
-        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    void report(const CastHit& h) override {
+        if (h.fraction >= limit || h.normal.dot(motion) >= 0) return;  // moving away from it
+        best = h;
+        found = true;
+        limit = h.fraction;
     }
-    const World& world;
-    const btCollisionObject* me;
 };
 
 }  // namespace
@@ -161,16 +163,14 @@ void World::sweepContinuous(BodyRec& b) {
     const float threshold = 0.5f * b.minHalfExtent;
     if (motion.length2() <= threshold * threshold) return;
     const float radius = 0.8f * b.minHalfExtent;
-    btSphereShape sphere(radius);
-    btTransform a = btTransform::getIdentity(), c = btTransform::getIdentity();
-    a.setOrigin(from);
-    c.setOrigin(to);
-    SweepCallback cb(*this, &body, from, to);
-    dynamics_->convexSweepTest(&sphere, a, c, cb, 0.0f);
-    if (!cb.hasHit()) return;
-    if (cb.m_hitNormalWorld.dot(motion) >= 0) return;  // moving away from what it touches
+    SweepSink sink;
+    sink.world = this;
+    sink.me = &body;
+    sink.motion = motion;
+    castThrough(*dynamics_, from, to, radius, sink);
+    if (!sink.found) return;
     // Stop where the sphere touches: the contact solver takes it from there next substep.
-    const btVector3 stop = from + motion * cb.m_closestHitFraction;
+    const btVector3 stop = from + motion * sink.best.fraction;
     btTransform fixed = now;
     fixed.setOrigin(now.getOrigin() + (stop - to));
     body.setWorldTransform(fixed);
