@@ -19,7 +19,9 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 
+#include <algorithm>
 #include <mutex>
+#include <tuple>
 
 namespace lap::content {
 
@@ -43,6 +45,7 @@ constexpr float kTargetPosition = 0.5f;
 struct CarAssets {
     bool built = false;
     CarBodyMeshes meshes;
+    MeshPtr shell;  // the collision hull
     MaterialPtr paint, trim, glass, headLights, brakeLights, reverseLights, wheel, shadow;
     MeshPtr shadowQuad;
     float zCentre = 0.0f;  // car-space z of the midpoint between the axles
@@ -60,8 +63,46 @@ MeshPtr ShadowQuad(float length, float width) {
     return m;
 }
 
+// The collision hull, from the body's numbers rather than its visual mesh: a lower box with
+// chamfered ends up to the beltline and a narrower cabin block on top. Car space (ground y = 0,
+// body centred on z = 0). 16 points; physics reduces hulls to 24 at most anyway.
+MeshPtr CollisionShell(const CarBodyDesc& b) {
+    auto m = std::make_shared<Mesh>("car collision shell");
+    const float hw = 0.5f * b.width, hl = 0.5f * b.length;
+    const float floorY = std::max(b.rideHeight, 0.05f);
+    const float belt = std::clamp(b.height - b.roofHeight, floorY + 0.2f, b.height);
+    const float roofW = std::max(hw - b.tumblehome, 0.3f);
+    const float cab0 = hl - b.cabinStart * b.length;  // windscreen base (z)
+    const float cab1 = hl - b.cabinEnd * b.length;    // rear glass base
+    const float roof0 = cab0 - b.screenRake * 0.6f * (b.height - belt);
+    const float roof1 = cab1 + 0.35f * (cab0 - cab1) * 0.3f;
+    const float chamfer = std::min(0.25f, 0.15f * b.length);
+    const std::vector<Vector3> p = {
+        // floor, inset at the ends (bumper undercut)
+        {-hw, floorY, hl - chamfer}, {hw, floorY, hl - chamfer}, {-hw, floorY, -hl + chamfer}, {hw, floorY, -hl + chamfer},
+        // bumper line
+        {-hw * 0.92f, floorY + 0.12f, hl}, {hw * 0.92f, floorY + 0.12f, hl},
+        {-hw * 0.92f, floorY + 0.12f, -hl}, {hw * 0.92f, floorY + 0.12f, -hl},
+        // beltline
+        {-hw, belt, hl - chamfer}, {hw, belt, hl - chamfer}, {-hw, belt, -hl + chamfer}, {hw, belt, -hl + chamfer},
+        // roof
+        {-roofW, b.height, roof0}, {roofW, b.height, roof0}, {-roofW, b.height, std::min(roof1, roof0 - 0.2f)},
+        {roofW, b.height, std::min(roof1, roof0 - 0.2f)},
+    };
+    m->positions = p;
+    // Any valid triangles will do: a convex collider takes the hull of the points.
+    for (uint32_t i = 0; i + 2 < p.size(); ++i) {
+        m->indices.push_back(0);
+        m->indices.push_back(i + 1);
+        m->indices.push_back(i + 2);
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
 void BuildAssets(CarAssets& a, const CarData& car, int index) {
     a.meshes = BuildCarBody(car.body);
+    a.shell = CollisionShell(car.body);
     const auto& wp = a.meshes.wheelPositions;  // FL, FR, RL, RR
     a.zCentre = 0.5f * (wp[0].z + wp[2].z);
     const auto designs = ProceduralTextures::BodyDesigns(index, car.body.color, car.body.secondColor);
@@ -182,7 +223,7 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     shell->tag = "Racer";
     auto* hull = shell->AddComponent<MeshCollider>();
     hull->setConvex(true);
-    hull->setSharedMesh(a.meshes.body);
+    hull->setSharedMesh(a.shell);
     AddRenderer(*shell, a.meshes.body, a.paint);
     for (auto [name, mesh, material] : {std::tuple{"Trim", a.meshes.trim, a.trim}, std::tuple{"Glass", a.meshes.glass, a.glass},
                                         std::tuple{"HeadLights", a.meshes.headLights, a.headLights}}) {

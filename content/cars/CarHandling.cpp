@@ -1,0 +1,376 @@
+#include "content/cars/CarHandling.h"
+
+#include "game/race/GameUI.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/core/Log.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace lap::content {
+
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kReadout = 2.7f;  // speed readout per m/s
+constexpr float kDeg = 57.29578f;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float HeadingDeg(const Transform& t) {
+    const Vector3 f = t.forward();
+    return std::atan2(f.x, f.z) * kDeg;
+}
+
+float WrapDeg(float a) {
+    while (a > 180.0f) a -= 360.0f;
+    while (a < -180.0f) a += 360.0f;
+    return a;
+}
+
+// Steering toward a point: the angle to it in the car's frame, scaled to the steer range.
+float SteerToward(const Transform& car, const Vector3& target, float gain = 1.0f / 25.0f) {
+    const Vector3 local = car.InverseTransformPoint(target);
+    const float angle = std::atan2(local.x, std::max(local.z, 0.1f)) * kDeg;
+    return std::clamp(angle * gain, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+HandlingRig::HandlingRig(int substeps) {
+    PrefStore::SetCurrent(&store_);
+    PhysicsSettings ps;
+    ps.substeps = substeps;
+    physics_ = engine_.AddSystem<PhysicsWorld>(ps);
+    auto backend = std::make_unique<ScriptedInput>();
+    input_ = backend.get();
+    engine_.AddSystem<InputSystem>(std::move(backend));
+    Scene& scene = engine_.activeScene();
+    ground_ = proving::BuildProvingGround(scene);
+    // A race controller on the main camera, switched off: only its flags matter here.
+    GameObject* cam = scene.CreateGameObject("Main Camera");
+    cam->tag = "MainCamera";
+    race_ = cam->AddComponent<game::GameUI>();
+    race_->setEnabled(false);
+    race_->areYouReady = 0.0f;
+}
+
+HandlingRig::~HandlingRig() {
+    engine_.Shutdown();
+    PrefStore::SetCurrent(nullptr);
+}
+
+HandlingRig::Spawned HandlingRig::Spawn(const CarData& car, const Vector3& ground, const Quaternion& rotation,
+                                        bool raceRunning) {
+    race_->gameStart = raceRunning;
+    race_->gameFinish = false;
+    PrefabRef prefab;
+    for (auto& [id, p] : prefabs_)
+        if (id == car.id) prefab = p;
+    if (!prefab) {
+        CarPrefabOptions o;
+        o.controlMode = game::ControlMode::simple;
+        CarData data = car;
+        data.vehicleMode = game::VehicleMode::Player;  // driven through the player's inputs
+        prefab = CarTemplates::MakePrefab(data, o);
+        prefabs_.emplace_back(car.id, prefab);
+    }
+    const Vector3 at = CarTemplates::GroundedPosition(car, ground, rotation) + rotation * Vector3{0.0f, 0.05f, 0.0f};
+    GameObject* go = Instantiate(*prefab, at, rotation);
+    go->transform().SetPositionAndRotation(at, rotation);
+    Spawned s;
+    s.root = go;
+    s.vc = go->GetComponent<game::VehicleControl>();
+    s.body = go->GetComponent<Rigidbody>();
+    SetInputs(0.0f, 0.0f);
+    return s;
+}
+
+void HandlingRig::Despawn(Spawned& s) {
+    if (s.root != nullptr) Destroy(s.root);
+    engine_.RunFrames(1, kStep);  // removed at the end of the frame
+    s = {};
+}
+
+void HandlingRig::Run(float seconds, const std::function<void()>& perStep) {
+    const int n = static_cast<int>(std::lround(seconds / kStep));
+    for (int i = 0; i < n; ++i) {
+        if (perStep) perStep();
+        engine_.Frame(kStep);
+    }
+}
+
+void HandlingRig::SetInputs(float steer, float throttle, bool handBrake, bool boost) {
+    input_->SetAxis("Horizontal", steer);
+    input_->SetAxis("Vertical", throttle);
+    input_->SetKey(KeyCode::Space, handBrake);
+    input_->SetKey(KeyCode::LeftShift, boost);
+}
+
+// ---- measurements -------------------------------------------------------------------------------
+
+void MeasureStraight(HandlingRig& rig, const CarData& car, HandlingFigures& out) {
+    const proving::ProvingGround& pg = rig.ground();
+    auto s = rig.Spawn(car, pg.straightStart, Quaternion::identity());
+    Transform& t = s.root->transform();
+    rig.Run(1.0f);  // settle on the suspension
+    // Lane keeping on x = 0, heading +Z.
+    auto keepLane = [&](float throttle) {
+        const Vector3 p = t.position();
+        const Vector3 aim{0.0f, 0.0f, p.z + 20.0f + 0.5f * s.body->velocity().magnitude()};
+        rig.SetInputs(SteerToward(t, aim, 1.0f / 10.0f), throttle);
+    };
+    float time = 0.0f;
+    float speedAt50 = 0.0f;
+    out.zeroTo100 = -1.0f;
+    for (int i = 0; i < 3000; ++i) {  // 60 s
+        keepLane(1.0f);
+        rig.Run(kStep);
+        time += kStep;
+        const float v = s.vc->speed;
+        if (out.zeroTo100 < 0.0f && v >= 100.0f) out.zeroTo100 = time;
+        if (i == 2499) speedAt50 = s.body->velocity().magnitude();
+        out.topSpeed = std::max(out.topSpeed, v);
+        if (!Finite(s.body->velocity())) out.finite = false;
+    }
+    out.topSpeedGain = s.body->velocity().magnitude() - speedAt50;
+    out.topSpeed = s.vc->speed;
+    // Braking from 100: coast down to it with the brake pedal, then measure to standstill.
+    const float heading0 = HeadingDeg(t);
+    bool measuring = false;
+    Vector3 from;
+    float yaw = 0.0f;
+    for (int i = 0; i < 3000; ++i) {
+        const Vector3 v = s.body->velocity();
+        const float forward = Vector3::Dot(v, t.forward());
+        if (measuring && (forward <= 0.05f || s.vc->speed < 0.5f)) {
+            out.braking = (t.position() - from).magnitude();
+            out.brakingYaw = std::fabs(WrapDeg(HeadingDeg(t) - heading0));
+            break;
+        }
+        if (!measuring && s.vc->speed <= 100.0f) {
+            measuring = true;
+            from = t.position();
+        }
+        const Vector3 p = t.position();
+        rig.SetInputs(measuring ? 0.0f : SteerToward(t, {0.0f, 0.0f, p.z + 30.0f}, 0.1f), -1.0f);
+        rig.Run(kStep);
+        yaw = std::max(yaw, std::fabs(WrapDeg(HeadingDeg(t) - heading0)));
+    }
+    out.brakingYaw = std::max(out.brakingYaw, yaw);
+    rig.Despawn(s);
+}
+
+void MeasureSkidPad(HandlingRig& rig, const CarData& car, HandlingFigures& out) {
+    const proving::ProvingGround& pg = rig.ground();
+    const Vector3 c = pg.skidPadCenter;
+    const float R = pg.skidPadRadius;
+    // Start on the circle's west point heading +Z: a clockwise (right-hand) lap.
+    auto s = rig.Spawn(car, c + Vector3{-R, 0.0f, 0.0f}, Quaternion::identity());
+    Transform& t = s.root->transform();
+    rig.Run(1.0f);
+    float target = 8.0f;  // m/s, raised slowly
+    float integral = 0.0f;
+    // The last 2 s (100 steps) of lateral acceleration while on the line, as a ring with its sum.
+    std::array<float, 100> window{};
+    size_t filled = 0, next = 0;
+    float sum = 0.0f;
+    float best = 0.0f;
+    for (int i = 0; i < 50 * 40; ++i) {  // 40 s
+        const Vector3 p = t.position();
+        Vector3 radial = p - c;
+        radial.y = 0.0f;
+        const float r = radial.magnitude();
+        const float theta = std::atan2(radial.z, radial.x);
+        // Pure pursuit: a point ahead on the circle (clockwise means decreasing angle here).
+        const float ahead = (6.0f + 0.4f * s.body->velocity().magnitude()) / R;
+        const Vector3 aim = c + Vector3{std::cos(theta - ahead) * R, 0.0f, std::sin(theta - ahead) * R};
+        const float v = s.body->velocity().magnitude();
+        const float err = target - v;
+        integral = std::clamp(integral + err * kStep, -20.0f, 20.0f);
+        const float throttle = std::clamp(0.08f * err + 0.02f * integral + 0.25f * target / 40.0f, 0.02f, 1.0f);
+        rig.SetInputs(SteerToward(t, aim, 1.0f / 12.0f), throttle);
+        rig.Run(kStep);
+        // Centripetal acceleration of the path actually driven: v^2 / r, counted only while the car
+        // holds the circle without sliding (body slip under 10 degrees).
+        const Vector3 vel = s.body->velocity();
+        const float speedNow = vel.magnitude();
+        const float slip = speedNow > 3.0f ? std::fabs(WrapDeg(std::atan2(vel.x, vel.z) * kDeg - HeadingDeg(t))) : 0.0f;
+        if (slip > 35.0f) out.spunOut = true;
+        if (!Finite(vel)) out.finite = false;
+        // A driver at the limit: ramp the speed up slowly, back off when the car starts to slide.
+        if (slip > 8.0f) target = std::max(8.0f, std::min(target, speedNow) - 3.0f * kStep);
+        else target = std::min(target + 0.5f * kStep, 40.0f);
+        const float ay = speedNow * speedNow / std::max(r, 1.0f);
+        if (std::fabs(r - R) < 2.5f && slip < 10.0f) {
+            sum += ay - window[next];
+            window[next] = ay;
+            next = (next + 1) % window.size();
+            filled = std::min(filled + 1, window.size());
+            if (filled == window.size()) best = std::max(best, sum / static_cast<float>(window.size()) / 9.81f);
+        } else {
+            window.fill(0.0f);
+            filled = next = 0;
+            sum = 0.0f;
+        }
+    }
+    out.lateralG = best;
+    rig.Despawn(s);
+}
+
+void MeasureSlopeHold(HandlingRig& rig, const CarData& car, HandlingFigures& out) {
+    const proving::ProvingGround& pg = rig.ground();
+    const Quaternion along = Quaternion::LookRotation(pg.slopeUphill, pg.slopeNormal);
+    const Quaternion facings[3] = {along, Quaternion::AngleAxis(180.0f, pg.slopeNormal) * along,
+                                   Quaternion::AngleAxis(90.0f, pg.slopeNormal) * along};
+    out.slopeDrift = 0.0f;
+    for (const Quaternion& q : facings) {
+        auto s = rig.Spawn(car, pg.slopeCenter, q, /*raceRunning=*/false);
+        rig.Run(1.5f);  // settle
+        const Vector3 start = s.root->transform().position();
+        rig.Run(10.0f);
+        out.slopeDrift = std::max(out.slopeDrift, (s.root->transform().position() - start).magnitude());
+        if (!Finite(s.root->transform().position())) out.finite = false;
+        rig.Despawn(s);
+    }
+}
+
+void MeasureRest(HandlingRig& rig, const CarData& car, HandlingFigures& out) {
+    const Vector3 spot{-100.0f, 0.0f, 300.0f};
+    auto s = rig.Spawn(car, spot, Quaternion::identity(), /*raceRunning=*/true);
+    rig.Run(2.0f);
+    const Vector3 start = s.root->transform().position();
+    float worst = 0.0f;
+    rig.Run(5.0f, [&] { worst = std::max(worst, (s.root->transform().position() - start).magnitude()); });
+    out.restJitter = worst;
+    rig.Despawn(s);
+}
+
+void MeasureWall(HandlingRig& rig, const CarData& car, HandlingFigures& out) {
+    const proving::ProvingGround& pg = rig.ground();
+    auto s = rig.Spawn(car, pg.wallLaneStart + Vector3{0.0f, 0.0f, 60.0f}, Quaternion::identity());
+    rig.Run(0.5f);
+    s.body->setVelocity({0.0f, 0.0f, 60.0f});
+    bool held = true;
+    rig.Run(3.0f, [&] {
+        rig.SetInputs(0.0f, 1.0f);
+        if (s.root->transform().position().z > pg.wallNearZ) held = false;
+    });
+    out.wallHeld = held && Finite(s.root->transform().position());
+    rig.Despawn(s);
+}
+
+HandlingFigures MeasureHandling(HandlingRig& rig, const CarData& car) {
+    HandlingFigures f;
+    MeasureStraight(rig, car, f);
+    MeasureSkidPad(rig, car, f);
+    MeasureSlopeHold(rig, car, f);
+    MeasureRest(rig, car, f);
+    MeasureWall(rig, car, f);
+    return f;
+}
+
+// ---- the circuit ----------------------------------------------------------------------------------
+
+std::vector<Vector3> CircuitLine() {
+    // Up the lane at x = 0 from z = -400 to 400, a 60 m half circle to x = -120, back down, and a
+    // 60 m half circle home. Points every 5 m.
+    std::vector<Vector3> line;
+    const float R = 60.0f;
+    for (float z = -400.0f; z < 400.0f; z += 5.0f) line.push_back({0.0f, 0.0f, z});
+    for (int i = 0; i < 38; ++i) {
+        const float a = 3.14159265f * static_cast<float>(i) / 38.0f;
+        line.push_back({-R + R * std::cos(a), 0.0f, 400.0f + R * std::sin(a)});
+    }
+    for (float z = 400.0f; z > -400.0f; z -= 5.0f) line.push_back({-2.0f * R, 0.0f, z});
+    for (int i = 0; i < 38; ++i) {
+        const float a = 3.14159265f * static_cast<float>(i) / 38.0f;
+        line.push_back({-R - R * std::cos(a), 0.0f, -400.0f - R * std::sin(a)});
+    }
+    return line;
+}
+
+CircuitLap DriveCircuit(HandlingRig& rig, const CarData& car, float timeLimit) {
+    CircuitLap lap;
+    const std::vector<Vector3> line = CircuitLine();
+    const size_t n = line.size();
+    // Corner speed plan: radius from three points, v = sqrt(mu g R) with a margin, then braking
+    // backwards along the line.
+    std::vector<float> plan(n, 80.0f);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector3 a = line[(i + n - 3) % n], b = line[i], c = line[(i + 3) % n];
+        const float ab = (b - a).magnitude(), bc = (c - b).magnitude(), ca = (a - c).magnitude();
+        const float cross = std::fabs(Vector3::Cross(b - a, c - a).y);
+        if (cross > 1e-3f) plan[i] = std::min(80.0f, std::sqrt(0.85f * 9.81f * (ab * bc * ca / (2.0f * cross))));
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = n - 1 - k;
+            const float ds = (line[(i + 1) % n] - line[i]).magnitude();
+            plan[i] = std::min(plan[i], std::sqrt(plan[(i + 1) % n] * plan[(i + 1) % n] + 2.0f * 7.0f * ds));
+        }
+    auto s = rig.Spawn(car, line[0], Quaternion::identity());
+    Transform& t = s.root->transform();
+    rig.Run(1.0f);
+    size_t nearest = 0;
+    float time = 0.0f;
+    size_t progress = 0;  // points passed in order
+    const int maxSteps = static_cast<int>(timeLimit / kStep);
+    for (int step = 0; step < maxSteps; ++step) {
+        const Vector3 p = t.position();
+        // Advance the nearest point locally.
+        for (int k = 0; k < 20; ++k) {
+            const size_t next = (nearest + 1) % n;
+            if ((line[next] - p).sqrMagnitude() < (line[nearest] - p).sqrMagnitude()) {
+                nearest = next;
+                ++progress;
+            } else {
+                break;
+            }
+        }
+        Vector3 flat = p - line[nearest];
+        flat.y = 0.0f;
+        lap.maxOffLine = std::max(lap.maxOffLine, flat.magnitude());
+        const float v = s.body->velocity().magnitude();
+        const size_t look = (nearest + 2 + static_cast<size_t>(v * 0.12f)) % n;
+        const float want = plan[(nearest + static_cast<size_t>(v * 0.1f)) % n];
+        float throttle = want > v + 1.0f ? 1.0f : (want < v - 2.0f ? -1.0f : 0.3f);
+        rig.SetInputs(SteerToward(t, line[look], 1.0f / 12.0f), throttle);
+        rig.Run(kStep);
+        time += kStep;
+        lap.topSpeed = std::max(lap.topSpeed, s.vc->speed);
+        if (!Finite(t.position())) {
+            lap.finite = false;
+            break;
+        }
+        if (t.up().y < 0.5f) lap.upright = false;
+        if (progress >= n) {
+            lap.lapTime = time;
+            break;
+        }
+    }
+    rig.Despawn(s);
+    return lap;
+}
+
+std::string HandlingTable(const std::vector<std::pair<const CarData*, HandlingFigures>>& rows) {
+    std::string out = fmt::format("{:<14} {:>6} {:>6} {:>8} {:>7} {:>8} {:>7} {:>6}\n", "car", "top", "0-100",
+                                  "brake m", "lat g", "slope cm", "rest mm", "wall");
+    for (const auto& [car, f] : rows) {
+        out += fmt::format("{:<14} {:>6.0f} {:>6.2f} {:>8.1f} {:>7.2f} {:>8.2f} {:>7.2f} {:>6}\n", car->Name, f.topSpeed,
+                           f.zeroTo100, f.braking, f.lateralG, f.slopeDrift * 100.0f, f.restJitter * 1000.0f,
+                           f.wallHeld ? "held" : "PASSED");
+    }
+    return out;
+}
+
+}  // namespace lap::content

@@ -1,0 +1,128 @@
+#pragma once
+// CarHandling: headless measurements of a car template on the proving ground (content/proving),
+// driven through VehicleControl exactly as a player drives it (the named axes "Horizontal" and
+// "Vertical" and the "Jump" button of the simple scheme, through ScriptedInput), with the race
+// running (a race controller whose gameStart is set) unless a test says otherwise.
+//
+//   HandlingRig rig;                          // engine, physics, input, store, proving ground
+//   HandlingFigures f = MeasureHandling(rig, car);
+//
+// Figures (speed readouts are VehicleControl::speed, |velocity| x 2.7):
+//   topSpeed        readout after 60 s of full throttle on the straight, no boost
+//   topSpeedGain    m/s gained over the last 10 of those 60 s (a settled top speed gains ~0)
+//   zeroTo100       s from rest to a readout of 100 (-1: not reached in 30 s)
+//   braking         m from a readout of 100 to standstill under full brake pedal
+//   brakingYaw      degrees the heading turned while braking
+//   lateralG        the best 2 s average of v x yaw rate on the skid pad while holding the circle
+//   spunOut         the body slid more than 35 degrees off its heading on the skid pad
+//   slopeDrift      m moved in 10 s, held on its brakes (before the start) on the 10 degree slope,
+//                   facing uphill, downhill and across (the largest)
+//   restJitter      m, largest displacement over 5 s standing on the flat after settling
+//   wallHeld        at 60 m/s into the wall the car never got past it
+// Units as above; every run is deterministic for a given car and settings. Main thread.
+#include "content/cars/CarData.h"
+#include "content/cars/CarTemplates.h"
+#include "content/proving/ProvingGround.h"
+#include "platform/scene/Engine.h"
+#include "platform/storage/PrefStore.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lap {
+class GameObject;
+class InputSystem;
+class PhysicsWorld;
+class ScriptedInput;
+}  // namespace lap
+
+namespace lap::game {
+class GameUI;
+class VehicleControl;
+}  // namespace lap::game
+
+namespace lap::content {
+
+struct HandlingFigures {
+    float topSpeed = 0.0f;
+    float topSpeedGain = 0.0f;
+    float zeroTo100 = -1.0f;
+    float braking = -1.0f;
+    float brakingYaw = 0.0f;
+    float lateralG = 0.0f;
+    bool spunOut = false;
+    float slopeDrift = -1.0f;
+    float restJitter = -1.0f;
+    bool wallHeld = false;
+    bool finite = true;
+};
+
+// One world for the measurements. Cars are spawned into it and destroyed after each run.
+class HandlingRig {
+public:
+    explicit HandlingRig(int substeps = 2);
+    ~HandlingRig();
+    HandlingRig(const HandlingRig&) = delete;
+    HandlingRig& operator=(const HandlingRig&) = delete;
+
+    // A car of `car` standing at `ground` (a point on the surface) facing `rotation`, with the race
+    // running when `raceRunning` (else it is held on its brakes, as before the start).
+    struct Spawned {
+        GameObject* root = nullptr;
+        game::VehicleControl* vc = nullptr;
+        Rigidbody* body = nullptr;
+    };
+    Spawned Spawn(const CarData& car, const Vector3& ground, const Quaternion& rotation, bool raceRunning = true);
+    void Despawn(Spawned& s);
+    // Runs `seconds` of game time in 0.02 s frames (one physics step each); `perStep` is called
+    // before each frame (the driver).
+    void Run(float seconds, const std::function<void()>& perStep = {});
+
+    // Inputs of the simple scheme.
+    void SetInputs(float steer, float throttle, bool handBrake = false, bool boost = false);
+
+    Engine& engine() { return engine_; }
+    const proving::ProvingGround& ground() const { return ground_; }
+    game::GameUI& race() { return *race_; }
+    ScriptedInput& input() { return *input_; }
+    PhysicsWorld& physics() { return *physics_; }
+
+private:
+    PrefStore store_;
+    Engine engine_;
+    PhysicsWorld* physics_ = nullptr;
+    ScriptedInput* input_ = nullptr;
+    game::GameUI* race_ = nullptr;
+    proving::ProvingGround ground_;
+    std::vector<std::pair<std::string, PrefabRef>> prefabs_;
+};
+
+// Each measurement on its own (a fresh car each time).
+void MeasureStraight(HandlingRig& rig, const CarData& car, HandlingFigures& out);  // top speed, 0-100, braking
+void MeasureSkidPad(HandlingRig& rig, const CarData& car, HandlingFigures& out);
+void MeasureSlopeHold(HandlingRig& rig, const CarData& car, HandlingFigures& out);
+void MeasureRest(HandlingRig& rig, const CarData& car, HandlingFigures& out);
+void MeasureWall(HandlingRig& rig, const CarData& car, HandlingFigures& out);
+HandlingFigures MeasureHandling(HandlingRig& rig, const CarData& car);
+
+// A lap of the proving ground's circuit (the straight, a hairpin round the skid pad area and back)
+// driven by a simple pure-pursuit driver with a corner-speed plan. Returns the lap time in seconds
+// (-1 when not completed within `timeLimit`) and the largest distance from the course line.
+struct CircuitLap {
+    float lapTime = -1.0f;
+    float maxOffLine = 0.0f;
+    float topSpeed = 0.0f;  // readout
+    bool upright = true;
+    bool finite = true;
+};
+CircuitLap DriveCircuit(HandlingRig& rig, const CarData& car, float timeLimit = 120.0f);
+
+// The circuit's centre line (closed loop of points, metres) on the proving ground.
+std::vector<Vector3> CircuitLine();
+
+// "name | top | 0-100 | braking | lateral g" lines for a set of cars.
+std::string HandlingTable(const std::vector<std::pair<const CarData*, HandlingFigures>>& rows);
+
+}  // namespace lap::content
