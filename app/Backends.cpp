@@ -76,6 +76,13 @@ bool InstallWindowed(Engine& engine, const Options& options, Backends& b, std::s
     ui::UiSystemOptions uo;
     uo.screenWidth = b.window->drawableWidth();
     uo.screenHeight = b.window->drawableHeight();
+    // The UI follows the drawable size: resized windows, HiDPI screens.
+    Window* win = b.window;
+    uo.screenSize = [win](int& w, int& h) {
+        w = win->drawableWidth();
+        h = win->drawableHeight();
+        return w > 0 && h > 0;
+    };
     b.ui = engine.AddSystem<ui::UiSystem>(uo);
     engine.AddSystem<PhysicsWorld>();
     engine.AddSystem<AudioSystem>(CreateAudioBackend());
