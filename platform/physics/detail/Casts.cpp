@@ -106,7 +106,7 @@ bool rayBox(const btVector3& o, const btVector3& d, float len, const btVector3& 
                 a[u] = b[u] = static_cast<float>(su) * e[u];
                 a[v] = b[v] = static_cast<float>(sv) * e[v];
                 float tc;
-                btVector3 n;
+                btVector3 n(0, 0, 0);
                 if (rayCapsule(o, d, len, a, b, r, tc, n) && tc < best) {
                     best = tc;
                     bestN = n;
@@ -200,7 +200,7 @@ void castShape(const btCollisionObject* object, const btCollisionShape* shape, c
         const btVector3 o = inv(from);
         const btVector3 d = inv.getBasis() * dirW;
         float t;
-        btVector3 n;
+        btVector3 n(0, 0, 0);
         if (!rayBox(o, d, len, box->getHalfExtentsWithMargin(), radius, t, n)) return;
         CastHit h;
         h.fraction = t / len;
