@@ -143,7 +143,7 @@ float loudestRms(const std::vector<float>& x, size_t window) {
     return static_cast<float>(std::sqrt(std::max(0.0, best) / static_cast<double>(window)));
 }
 
-// Soft knee limiter toward `cap`: unity below the knee, tanh above, continuous slope.
+// Soft knee limiter toward `cap`: gain 1 below the knee, tanh above, continuous slope.
 void softLimit(std::vector<float>& x, float cap) {
     const float knee = 0.7f * cap, room = cap - knee;
     for (float& v : x) {
