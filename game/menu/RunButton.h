@@ -1,0 +1,18 @@
+#pragma once
+// RunButton: lets the back key (Escape: the keyboard's, the phone's back key and the pad's Back)
+// press the Button on the same object, exactly as a tap would, every frame while the object is
+// active. Only an interactable button fires (Button::Press): a disabled button, or one under a
+// non-interactable group such as a panel behind an open dialog, stays silent.
+// Main thread only.
+#include "platform/scene/Behaviour.h"
+
+namespace lap::game {
+
+class RunButton : public Behaviour {
+public:
+    void Update() override;
+    // Whether the back key went down this frame.
+    static bool BackKeyDown();
+};
+
+}  // namespace lap::game
