@@ -448,7 +448,8 @@ bool World::buildShape(ColliderRec& r, bool forBody) {
             data.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
             data.meshInterface->addIndexedMesh(im, PHY_INTEGER);
             auto bvh = std::make_unique<btBvhTriangleMeshShape>(data.meshInterface.get(), true, true);
-            bvh->setMargin(0.02f);
+            // A thin margin: thicker ones round the triangle edges into bumps under sliding boxes.
+            bvh->setMargin(0.01f);
             data.edgeInfo = std::make_unique<btTriangleInfoMap>();
             btGenerateInternalEdgeInfo(bvh.get(), data.edgeInfo.get());
             data.volume = 0.0f;
