@@ -2,6 +2,7 @@
 // (0.02 s, two substeps), and how much faster than real time a 3-minute drive of two cars runs.
 #include "content/proving/BoxCar.h"
 #include "content/proving/ProvingGround.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace lap;
@@ -20,6 +22,23 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
+// A flat road of 160 x 160 squares of 4 m (51,200 triangles) centred on (0, 0, -2500).
+MeshPtr TrackMesh() {
+    auto m = std::make_shared<Mesh>("track");
+    const int n = 160;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            m->positions.push_back({4.0f * static_cast<float>(x - n / 2), 0.0f, -2500.0f + 4.0f * static_cast<float>(z - n / 2)});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const auto a = static_cast<uint32_t>(z * (n + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(n + 1), d = c + 1;
+            m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
+        }
+    return m;
+}
+
+enum class Ground { Box, Mesh };
+
 // N cars on a grid 80 m apart, each circling at about 20 m/s so they stay on the field forever.
 struct Rig {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
@@ -27,12 +46,16 @@ struct Rig {
     std::vector<proving::BoxCar> cars;
     int step = 0;
 
-    Rig(int n, WheelCastShape cast) {
+    Rig(int n, WheelCastShape cast, Ground ground = Ground::Box) {
         Scene& scene = engine->activeScene();
-        proving::BuildProvingGround(scene);
+        if (ground == Ground::Box) {
+            proving::BuildProvingGround(scene);
+        } else {
+            scene.CreateGameObject("Track")->AddComponent<MeshCollider>()->setSharedMesh(TrackMesh());
+        }
         for (int i = 0; i < n; ++i) {
             const float x = -120.0f + 80.0f * static_cast<float>(i % 4);
-            const float z = -2800.0f + 80.0f * static_cast<float>(i / 4);
+            const float z = -2780.0f + 80.0f * static_cast<float>(i / 4);
             cars.push_back(proving::BuildBoxCar(scene, {x, proving::BoxCar::kRestHeight, z}));
             for (WheelCollider* w : cars.back().wheels) w->setCastShape(cast);
         }
@@ -54,7 +77,8 @@ struct Rig {
 void BM_PhysicsStepPerCar(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto cast = state.range(1) == 0 ? WheelCastShape::Sphere : WheelCastShape::Ray;
-    Rig rig(n, cast);
+    const auto ground = state.range(2) == 0 ? Ground::Box : Ground::Mesh;
+    Rig rig(n, cast, ground);
     for (auto _ : state) {
         rig.Step();
         benchmark::ClobberMemory();
@@ -62,11 +86,12 @@ void BM_PhysicsStepPerCar(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["us_per_car_step"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(cast == WheelCastShape::Sphere ? "sphere casts" : "ray casts");
+    state.SetLabel(std::string(cast == WheelCastShape::Sphere ? "sphere casts" : "ray casts") +
+                   (ground == Ground::Box ? ", proving ground" : ", 51k-triangle track"));
 }
 BENCHMARK(BM_PhysicsStepPerCar)
-    ->ArgsProduct({{1, 2, 8, 32}, {0, 1}})
-    ->ArgNames({"cars", "ray"})
+    ->ArgsProduct({{1, 2, 8, 32}, {0, 1}, {0, 1}})
+    ->ArgNames({"cars", "ray", "mesh"})
     ->Unit(benchmark::kMicrosecond);
 
 // Three simulated minutes of two cars, in one go: the ratio of simulated to wall time.
