@@ -104,6 +104,7 @@ struct BodyRec {
     btVector3 force{0, 0, 0}, torque{0, 0, 0}, angularAccel{0, 0, 0};
     // Kinematic target for the next step.
     bool hasKinematicTarget = false;
+    bool movedThisStep = false;  // a kinematic body moved in the last step
     btTransform kinematicFrom = btTransform::getIdentity();
     btTransform kinematicTo = btTransform::getIdentity();
     // State at the start of the current substep (relative velocities, sweeps, NaN recovery).

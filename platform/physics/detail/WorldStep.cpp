@@ -127,8 +127,11 @@ void World::syncFromTransforms(float dt) {
             pending_ = true;
             continue;
         }
-        reattach_ = true;  // the parent may have changed
-        pending_ = true;
+        if (registeredBodyAbove(*r.collider) != nullptr) {  // re-parented under a rigidbody
+            r.dirty = true;
+            pending_ = true;
+            continue;
+        }
         const btTransform tf = colliderWorldTransform(r);
         r.object->setWorldTransform(tf);
         r.object->setInterpolationWorldTransform(tf);
@@ -312,6 +315,7 @@ void World::step(float dt) {
     }
     for (auto& br : bodies_) {
         BodyRec& b = *br;
+        b.movedThisStep = b.hasKinematicTarget;
         b.hasKinematicTarget = false;
         b.force = b.torque = b.angularAccel = btVector3(0, 0, 0);
     }
@@ -349,6 +353,9 @@ void World::writeBack() {
     for (auto& br : bodies_) {
         BodyRec& b = *br;
         if (b.removed || !b.body || !b.inWorld) continue;
+        // A sleeping body, or a kinematic one that was not moved, is where its Transform says:
+        // leave the Transform (and everything below it) untouched.
+        if (b.rb->isKinematic() ? !b.movedThisStep : !b.body->isActive()) continue;
         const btTransform& tf = b.body->getWorldTransform();
         const btQuaternion q = tf.getRotation();
         const btVector3 pos = tf.getOrigin() - tf.getBasis() * b.comOffset;

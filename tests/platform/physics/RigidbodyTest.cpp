@@ -90,6 +90,10 @@ TEST_F(PhysicsTest, RestingBodySleepsAndForcesWakeIt) {
     EXPECT_TRUE(rb->IsSleeping());
     const Vector3 rest = rb->transform().position();
     EXPECT_NEAR(rest.y, 0.5f, 0.03f);
+    // Asleep, it leaves its Transform alone (nothing below it needs rebuilding).
+    const uint64_t version = rb->transform().version();
+    Step(5);
+    EXPECT_EQ(rb->transform().version(), version);
     rb->AddForce({0, 0, 50});
     EXPECT_FALSE(rb->IsSleeping());
     Step();
