@@ -35,6 +35,10 @@ struct GroundFilter {
     btVector3 up{0, 1, 0};
     bool accept(const btCollisionObject* o) const {
         if (o == self || !o->hasContactResponse()) return false;
+        if (static_cast<ObjectKind>(o->getUserIndex()) == ObjectKind::Body) {
+            auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+            if (b == nullptr || b->removed || b->parts.empty()) return false;  // nothing solid to stand on
+        }
         if (static_cast<ObjectKind>(o->getUserIndex()) == ObjectKind::Collider) {
             auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
             if (r == nullptr || r->removed) return false;

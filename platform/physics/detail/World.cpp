@@ -962,7 +962,8 @@ Side sideOf(const btCollisionObject* o) {
     }
     case ObjectKind::Body: {
         auto* b = static_cast<const BodyRec*>(o->getUserPointer());
-        if (b == nullptr || b->removed || b->rb == nullptr) return s;
+        // A body without a solid collider touches nothing (its placeholder shape only carries inertia).
+        if (b == nullptr || b->removed || b->rb == nullptr || b->parts.empty()) return s;
         s.body = b;
         s.layer = b->rb->gameObject().layer;
         s.valid = true;

@@ -203,6 +203,9 @@ void World::guardBody(BodyRec& b) {
     body.setLinearVelocity(btVector3(0, 0, 0));
     body.setAngularVelocity(btVector3(0, 0, 0));
     body.clearForces();
+    body.forceActivationState(ACTIVE_TAG);
+    body.setDeactivationTime(0);
+    if (b.inWorld) dynamics_->updateSingleAabb(&body);
     for (WheelRec* w : b.wheels) w->omega = 0;
 }
 
@@ -307,9 +310,12 @@ void World::step(float dt) {
         for (auto& br : bodies_) {
             BodyRec& b = *br;
             if (b.removed || !b.body || !b.inWorld || b.rb->isKinematic()) continue;
-            if (!b.body->isActive()) continue;
-            if (b.rb->collisionDetectionMode() != CollisionDetectionMode::Discrete) sweepContinuous(b);
-            guardBody(b);
+            // (Bullet takes a body whose bounds overflowed out of the simulation: check those too.)
+            if (!b.body->isActive() && b.body->getActivationState() != DISABLE_SIMULATION) continue;
+            guardBody(b);  // first: a sweep must never start from a broken pose
+            if (b.rb->collisionDetectionMode() != CollisionDetectionMode::Discrete && !b.parts.empty() &&
+                b.rb->detectCollisions())
+                sweepContinuous(b);
         }
         collectContacts();
     }

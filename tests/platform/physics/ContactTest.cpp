@@ -194,3 +194,21 @@ TEST_F(PhysicsTest, FastBodiesNeverPassThroughAThinWall) {
         rb->gameObject().SetActive(false);
     }
 }
+
+TEST_F(PhysicsTest, ABodyWithoutSolidCollidersTouchesNothing) {
+    Floor();
+    GameObject* ghost = scene().CreateGameObject("ghost");
+    ghost->transform().setPosition({0, 2, 0});
+    auto* rb = ghost->AddComponent<Rigidbody>();
+    rb->setCollisionDetectionMode(CollisionDetectionMode::Continuous);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 2, -5}, {0, 0, 1}, hit, 10.0f));
+    Run(1.0f);
+    EXPECT_LT(rb->transform().position().y, -1.0f);  // fell through the floor: no shape of its own
+    // Given a collider, it becomes solid.
+    rb->transform().setPosition({0, 2, 0});
+    rb->setVelocity({});
+    ghost->AddComponent<SphereCollider>()->setRadius(0.5f);
+    Run(2.0f);
+    EXPECT_NEAR(rb->transform().position().y, 0.5f, 0.05f);
+}

@@ -214,3 +214,20 @@ TEST_F(PhysicsTest, BrokenMeshGivesAShapelessColliderNotACrash) {
     Run(2.0f);
     EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f);
 }
+
+TEST_F(PhysicsTest, AnOverflowingStateIsCaughtLoggedOnceAndUndone) {
+    Rigidbody* rb = Ball("rocket", {0, 10, 0});
+    rb->setUseGravity(false);
+    Step();
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        rb->AddForce({3.0e38f, 0, 0}, ForceMode::VelocityChange);  // twice is beyond float range
+        rb->AddForce({3.0e38f, 0, 0}, ForceMode::VelocityChange);
+        Step();
+    }
+    EXPECT_TRUE(rb->transform().position().isFinite());
+    EXPECT_TRUE(rb->velocity().isFinite());
+    EXPECT_NEAR(rb->transform().position().y, 10.0f, 1e-3f);
+    EXPECT_EQ(log.count("non-finite state"), 1);
+    EXPECT_GE(world->stats().nanEvents, 1);
+}
