@@ -310,13 +310,13 @@ CircuitLap DriveCircuit(HandlingRig& rig, const CarData& car, float timeLimit) {
         const Vector3 a = line[(i + n - 3) % n], b = line[i], c = line[(i + 3) % n];
         const float ab = (b - a).magnitude(), bc = (c - b).magnitude(), ca = (a - c).magnitude();
         const float cross = std::fabs(Vector3::Cross(b - a, c - a).y);
-        if (cross > 1e-3f) plan[i] = std::min(80.0f, std::sqrt(0.85f * 9.81f * (ab * bc * ca / (2.0f * cross))));
+        if (cross > 1e-3f) plan[i] = std::min(80.0f, std::sqrt(0.8f * 9.81f * (ab * bc * ca / (2.0f * cross))));
     }
     for (int pass = 0; pass < 2; ++pass)
         for (size_t k = 0; k < n; ++k) {
             const size_t i = n - 1 - k;
             const float ds = (line[(i + 1) % n] - line[i]).magnitude();
-            plan[i] = std::min(plan[i], std::sqrt(plan[(i + 1) % n] * plan[(i + 1) % n] + 2.0f * 7.0f * ds));
+            plan[i] = std::min(plan[i], std::sqrt(plan[(i + 1) % n] * plan[(i + 1) % n] + 2.0f * 6.0f * ds));
         }
     auto s = rig.Spawn(car, line[0], Quaternion::identity());
     Transform& t = s.root->transform();

@@ -69,25 +69,28 @@ MeshPtr ShadowQuad(float length, float width) {
 MeshPtr CollisionShell(const CarBodyDesc& b) {
     auto m = std::make_shared<Mesh>("car collision shell");
     const float hw = 0.5f * b.width, hl = 0.5f * b.length;
-    const float floorY = std::max(b.rideHeight, 0.05f);
-    const float belt = std::clamp(b.height - b.roofHeight, floorY + 0.2f, b.height);
+    // The floor stays well clear of the ground: the launch squat and the kerbs must not scrape
+    // the hull (the visual body may dip lower). The overhangs are wedges rising to the bumpers,
+    // so a pitching car does not dig its tail or nose in.
+    const float floorY = std::max(b.rideHeight + 0.04f, 0.2f);
+    const float bumperY = floorY + 0.2f;
+    const float belt = std::clamp(b.height - b.roofHeight, bumperY + 0.1f, std::max(b.height, bumperY + 0.1f));
+    const float top = std::max(b.height, belt + 0.05f);
     const float roofW = std::max(hw - b.tumblehome, 0.3f);
+    const float inset = 0.18f * b.length;
     const float cab0 = hl - b.cabinStart * b.length;  // windscreen base (z)
     const float cab1 = hl - b.cabinEnd * b.length;    // rear glass base
-    const float roof0 = cab0 - b.screenRake * 0.6f * (b.height - belt);
-    const float roof1 = cab1 + 0.35f * (cab0 - cab1) * 0.3f;
-    const float chamfer = std::min(0.25f, 0.15f * b.length);
+    const float roof0 = std::min(cab0, hl - 0.2f);
+    const float roof1 = std::min(std::max(cab1, -hl + 0.2f), roof0 - 0.2f);
     const std::vector<Vector3> p = {
-        // floor, inset at the ends (bumper undercut)
-        {-hw, floorY, hl - chamfer}, {hw, floorY, hl - chamfer}, {-hw, floorY, -hl + chamfer}, {hw, floorY, -hl + chamfer},
-        // bumper line
-        {-hw * 0.92f, floorY + 0.12f, hl}, {hw * 0.92f, floorY + 0.12f, hl},
-        {-hw * 0.92f, floorY + 0.12f, -hl}, {hw * 0.92f, floorY + 0.12f, -hl},
+        // floor, between the overhangs
+        {-hw, floorY, hl - inset}, {hw, floorY, hl - inset}, {-hw, floorY, -hl + inset}, {hw, floorY, -hl + inset},
+        // bumpers
+        {-hw * 0.92f, bumperY, hl}, {hw * 0.92f, bumperY, hl}, {-hw * 0.92f, bumperY, -hl}, {hw * 0.92f, bumperY, -hl},
         // beltline
-        {-hw, belt, hl - chamfer}, {hw, belt, hl - chamfer}, {-hw, belt, -hl + chamfer}, {hw, belt, -hl + chamfer},
+        {-hw, belt, hl - 0.1f}, {hw, belt, hl - 0.1f}, {-hw, belt, -hl + 0.1f}, {hw, belt, -hl + 0.1f},
         // roof
-        {-roofW, b.height, roof0}, {roofW, b.height, roof0}, {-roofW, b.height, std::min(roof1, roof0 - 0.2f)},
-        {roofW, b.height, std::min(roof1, roof0 - 0.2f)},
+        {-roofW, top, roof0}, {roofW, top, roof0}, {-roofW, top, roof1}, {roofW, top, roof1},
     };
     m->positions = p;
     // Any valid triangles will do: a convex collider takes the hull of the points.
