@@ -45,8 +45,8 @@ public:
     Vector2 mainTextureOffset{0.0f, 0.0f};
     Color emissionColor = Color::black();
     float emissionIntensity = 1.0f;          // multiplies emissionColor (HDR: may exceed 1)
-    float smoothness = 0.5f;                 // 0 matte .. 1 mirror; sets the Blinn exponent
-    float specular = 0.25f;                  // strength of the highlight, 0..1
+    float smoothness = 0.35f;                // 0 matte .. 1 mirror; sets the Blinn exponent
+    float specular = 0.08f;                  // strength of the highlight, 0..1 (paint ~0.5)
     bool useVertexColor = true;              // multiply albedo by the mesh's vertex colours
     bool doubleSided = false;                // draw back faces too (foliage cards, banners)
     bool receiveShadows = true;

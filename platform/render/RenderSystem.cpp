@@ -174,9 +174,10 @@ FrameShadow RenderSystem::FitShadow(const Vector3& cameraPos, const Vector3& cam
     const float dist = std::max(1.0f, distance);
     // A sphere of constant radius, 40 % of the distance ahead: the texel size never changes.
     s.radius = dist * 0.6f;
-    Vector3 flat{cameraForward.x, 0.0f, cameraForward.z};
-    flat = flat.sqrMagnitude() > 1e-8f ? flat.normalized() : Vector3::forward();
-    s.center = cameraPos + flat * (dist * 0.4f);
+    // Along the full view direction: a camera looking down covers the ground below it.
+    Vector3 fwd = cameraForward.normalized();
+    if (fwd.sqrMagnitude() < 0.5f) fwd = Vector3::forward();
+    s.center = cameraPos + fwd * (dist * 0.4f);
     Vector3 dir = sunDir.normalized();
     if (dir.sqrMagnitude() < 0.5f) dir = Vector3::down();
     const Vector3 upHint = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();

@@ -21,7 +21,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <set>
+#include <vector>
 
 namespace lap {
 namespace {
@@ -177,5 +179,172 @@ TEST_F(RenderPicture, SceneIsNotBlankAndThingsAreWhereTheyShouldBe) {
     EXPECT_LT(quad.b, 0.15f);
 }
 
+
+// Where a world point lands in a captured picture (top-left origin).
+void ToPixel(const Camera& cam, const Vector3& world, int& x, int& y) {
+    const Vector3 s = cam.WorldToScreenPoint(world);
+    x = static_cast<int>(s.x);
+    y = cam.pixelHeight() - 1 - static_cast<int>(s.y);
+}
+
+TEST_F(RenderPicture, EveryQualityLevelDrawsTheSceneItsWay) {
+    for (int level = 0; level < QualitySettings::kLevelCount; ++level) {
+        SCOPED_TRACE(QualitySettings::name(level));
+        ASSERT_TRUE(QualitySettings::SetQualityLevel(level));
+        const Image img = frame("lapline_render_quality_" + std::to_string(level) + ".png");
+        ASSERT_EQ(img.width(), kW) << "the 3D view is scaled back to the full drawable";
+        EXPECT_GT(DistinctColours(img), 20);
+        const Stats sky = Mean(img, 200, 0, 440, 30);
+        EXPECT_GT(sky.b, sky.r);
+        const Stats car = Mean(img, kW / 2 - 30, kH / 2, kW / 2 + 30, kH / 2 + 40);
+        EXPECT_GT(car.r, car.g + car.b);
+        const Stats ground = Mean(img, 0, kH - 40, 120, kH);
+        EXPECT_GT(ground.g, ground.b);
+        EXPECT_EQ(render_->stats().frames > 0, true);
+    }
+}
+
+TEST_F(RenderPicture, TheCarCastsASunShadowOnMedium) {
+    // Straight down view of the car; the sun from the right throws its shadow to the left.
+    camera_->transform().setPosition({0.0f, 24.0f, 0.0f});
+    camera_->transform().setRotation(Quaternion::LookRotation(Vector3::down(), Vector3::forward()));
+    for (Light* l : FindObjectsOfType<Light>()) l->transform().setRotation(Quaternion::LookRotation(Vector3{-0.6f, -0.8f, 0.0f}.normalized()));
+    const Image img = frame("lapline_render_shadow.png");
+    int sx, sy, lx, ly;
+    ToPixel(*camera_, {-1.4f, 0.0f, 0.0f}, sx, sy);  // in the shadow, beside the car
+    ToPixel(*camera_, {3.5f, 0.0f, 0.0f}, lx, ly);   // open ground on the sunny side
+    const Stats shadowed = Mean(img, sx - 4, sy - 4, sx + 4, sy + 4);
+    const Stats lit = Mean(img, lx - 4, ly - 4, lx + 4, ly + 4);
+    EXPECT_LT(shadowed.lum, 0.8f * lit.lum) << "shadowed " << shadowed.lum << " lit " << lit.lum;
+    // Very low has baked shadows only: the same spot is as bright as open ground.
+    QualitySettings::SetQualityLevel(0);
+    const Image flat = frame("lapline_render_shadow_verylow.png");
+    const Stats s0 = Mean(flat, sx - 4, sy - 4, sx + 4, sy + 4), l0 = Mean(flat, lx - 4, ly - 4, lx + 4, ly + 4);
+    EXPECT_NEAR(s0.lum, l0.lum, 0.05f);
+}
+
+TEST_F(RenderPicture, FarThingsMeltIntoTheFog) {
+    // The same red box near and far; the far one is much closer to the sky behind it.
+    GameObject* farBox = car_->scene().CreateGameObject("far box");
+    farBox->transform().setPosition({-40.0f, 8.0f, 330.0f});
+    auto* r = farBox->AddComponent<MeshRenderer>();
+    r->mesh = testing::MakeBox({20.0f, 16.0f, 4.0f});
+    r->materials = {paint_};
+    const Image img = frame("lapline_render_fog.png");
+    int nx, ny, fx, fy;
+    ToPixel(*camera_, {0.0f, 0.7f, -2.0f}, nx, ny);
+    ToPixel(*camera_, {-40.0f, 8.0f, 328.0f}, fx, fy);
+    const Stats nearS = Mean(img, nx - 3, ny - 3, nx + 3, ny + 3), farS = Mean(img, fx - 2, fy - 2, fx + 2, fy + 2);
+    int hx, hy;
+    ToPixel(*camera_, {-60.0f, 30.0f, 600.0f}, hx, hy);  // sky just above
+    const Stats sky = Mean(img, hx - 3, hy - 3, hx + 3, hy + 3);
+    auto dist = [](const Stats& a, const Stats& b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    EXPECT_LT(dist(farS, sky), 0.5f * dist(nearS, sky));
+    EXPECT_GT(nearS.r, nearS.b + 0.3f) << "the near box keeps its paint";
+}
+
+TEST_F(RenderPicture, BlurSoftensEdgesAndTheUiStaysSharp) {
+    addUiQuad();
+    // Sum of the steps between neighbours that are real edges (smooth gradients do not count).
+    auto edgeEnergy = [](const Image& img, int y0, int y1) {
+        double e = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 1; x < img.width(); ++x) {
+                const Color a = img.getColor(x - 1, y), b = img.getColor(x, y);
+                const double d = std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+                if (d > 0.06) e += d;
+            }
+        return e;
+    };
+    const Image sharp = frame("lapline_render_noblur.png");
+    auto* blur = camera_->gameObject().AddComponent<BlurEffect>();
+    const Image soft = frame("lapline_render_blur.png");
+    EXPECT_LT(edgeEnergy(soft, kH / 2, kH), 0.5 * edgeEnergy(sharp, kH / 2, kH)) << "the 3D view is blurred";
+    // The blur darkens and tints, but the UI quad on top keeps its colour and edges.
+    const Stats quad = Mean(soft, 30, 30, 130, 60);
+    EXPECT_GT(quad.r, 0.9f);
+    EXPECT_LT(quad.b, 0.15f);
+    EXPECT_NEAR(edgeEnergy(soft, 15, 25), edgeEnergy(sharp, 15, 25), 0.25 * edgeEnergy(sharp, 15, 25) + 1.0);
+    // Paused: the blurred picture is reused, and still shown the same.
+    Time::setTimeScale(0.0f);
+    engine_->RunFrames(2);
+    const Image reused = frame("lapline_render_blur_paused.png");
+    const Stats a = Mean(soft, 0, kH / 2, kW, kH), b = Mean(reused, 0, kH / 2, kW, kH);
+    EXPECT_NEAR(a.lum, b.lum, 0.01f);
+    Time::setTimeScale(1.0f);
+    blur->setEnabled(false);
+}
+
+TEST_F(RenderPicture, MainTextureSwapRepaintsTheCar) {
+    // What the garage does: a new main texture on the shared body material.
+    Image magenta(8, 8, Color{0.9f, 0.1f, 0.9f});
+    paint_->color = Color::white();
+    paint_->SetTexture("_MainTex", Texture::FromImage(magenta, "skin"));
+    const Image img = frame("lapline_render_texture.png");
+    const Stats car = Mean(img, kW / 2 - 30, kH / 2, kW / 2 + 30, kH / 2 + 40);
+    EXPECT_GT(car.b, car.g + 0.2f);
+    EXPECT_GT(car.r, car.g + 0.2f);
+    // Editing the pixels in place and marking them changed re-uploads them.
+    Image& px = *paint_->mainTexture->image;
+    for (int y = 0; y < px.height(); ++y)
+        for (int x = 0; x < px.width(); ++x) px.set(x, y, Color{0.1f, 0.8f, 0.1f});
+    px.touch();
+    const Image green = frame("lapline_render_texture2.png");
+    const Stats car2 = Mean(green, kW / 2 - 30, kH / 2, kW / 2 + 30, kH / 2 + 40);
+    EXPECT_GT(car2.g, car2.r + car2.b);
+}
+
+TEST_F(RenderPicture, ScreenshotFileIsUprightAndComplete) {
+    const std::string path = OutputPath("lapline_render_screenshot.png");
+    engine_->RunFrames(1);
+    std::string err;
+    ASSERT_TRUE(Screenshot::WritePng(*render_, path, &err)) << err;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> bytes(1 << 22);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    const Image img = Image::Decode(bytes.data(), bytes.size(), &err);
+    ASSERT_EQ(img.width(), kW) << err;
+    ASSERT_EQ(img.height(), kH);
+    const Stats top = Mean(img, 0, 0, kW, 20), bottom = Mean(img, 0, kH - 20, kW, kH);
+    EXPECT_GT(top.b, top.g - 0.2f);
+    EXPECT_GT(top.b, top.r) << "sky on top";
+    EXPECT_GT(bottom.g, bottom.b) << "ground at the bottom";
+    EXPECT_FALSE(Screenshot::WritePng(*render_, "/nonexistent-dir/x.png", &err));
+    EXPECT_NE(err.find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+TEST_F(RenderPicture, BrokenMeshesAndUiListsAreSkippedNotFatal) {
+    auto broken = std::make_shared<Mesh>("broken");
+    broken->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    broken->indices = {0, 1, 7};  // index past the vertices
+    broken->RecalculateBounds();
+    GameObject* go = car_->scene().CreateGameObject("broken");
+    go->transform().setPosition({0, 1, -3});
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->mesh = broken;
+    r->materials = {paint_};
+    addUiQuad();
+    ui_.commands.push_back({&atlas_, true, {0, 0, kW, kH}, 4, 600});  // runs past the index list
+    ui_.commands.push_back({nullptr, true, {0, 0, kW, kH}, 0, 3});    // no texture: white
+    LogCapture log;
+    const Image img = frame("lapline_render_broken.png");
+    EXPECT_TRUE(log.contains("broken")) << log.text();
+    const Stats car = Mean(img, kW / 2 - 30, kH / 2, kW / 2 + 30, kH / 2 + 40);
+    EXPECT_GT(car.r, car.g + car.b) << "the rest of the scene still draws";
+}
+
+TEST_F(RenderPicture, UiClipRectsCutTheQuad) {
+    addUiQuad();
+    ui_.commands[0].clip = {20, 20, 60, 50};  // only the left half of the quad
+    const Image img = frame("lapline_render_clip.png");
+    const Stats inside = Mean(img, 25, 30, 75, 60), outside = Mean(img, 90, 30, 135, 60);
+    EXPECT_GT(inside.r, 0.9f);
+    EXPECT_LT(inside.b, 0.15f);
+    EXPECT_GT(outside.b, 0.3f) << "sky shows where the clip cut the quad";
+}
 }  // namespace
 }  // namespace lap

@@ -4,6 +4,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Mesh.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace lap::testing {
@@ -34,11 +35,18 @@ inline MeshPtr MakeBox(Vector3 size, Color color = Color::white()) {
     return m;
 }
 
-// A square on y = 0 facing up, `size` metres on a side, UVs repeating every `uvTile` metres.
+// A square on y = 0 facing up, `size` metres on a side in cells of about 10 m (per-vertex fog
+// and lighting need vertices), UVs repeating every `uvTile` metres.
 inline MeshPtr MakeGround(float size, Color color = Color::white(), float uvTile = 10.0f) {
     auto m = std::make_shared<Mesh>("ground");
-    const float h = size * 0.5f;
-    AddQuad(*m, {-h, 0, -h}, {0, 0, size}, {size, 0, 0}, color.rgba8(), {0, 0}, {size / uvTile, size / uvTile});
+    const int n = std::max(1, static_cast<int>(size / 10.0f));
+    const float cell = size / static_cast<float>(n), h = size * 0.5f;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float x = -h + static_cast<float>(i) * cell, z = -h + static_cast<float>(j) * cell;
+            AddQuad(*m, {x, 0, z}, {0, 0, cell}, {cell, 0, 0}, color.rgba8(), {x / uvTile, z / uvTile},
+                    {(x + cell) / uvTile, (z + cell) / uvTile});
+        }
     m->RecalculateBounds();
     return m;
 }
