@@ -1,7 +1,7 @@
 #pragma once
 // Rigidbody: puts its GameObject under physics. The solid colliders on the object and on its children
-// (down to the next Rigidbody) are its shape; without any collider it still moves (and wheels work)
-// with a small sphere for its inertia.
+// (down to the next Rigidbody) are its shape; without any solid collider it still moves (and its
+// wheels work) but touches nothing, with the inertia of a 0.25 m sphere.
 //
 // Units: kg, m, s; velocity m/s in world space; angularVelocity rad/s in world space (radians, as
 // physics engines report it; the rest of the engine uses degrees). centerOfMass and
