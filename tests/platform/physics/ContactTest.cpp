@@ -212,3 +212,36 @@ TEST_F(PhysicsTest, ABodyWithoutSolidCollidersTouchesNothing) {
     Run(2.0f);
     EXPECT_NEAR(rb->transform().position().y, 0.5f, 0.05f);
 }
+
+TEST_F(PhysicsTest, TriggersRidingOnBodiesAndKinematicBodiesReport) {
+    std::vector<Event> log;
+    StaticBox("post", {0, 0, 10}, {1, 4, 1})->AddComponent<Recorder>(&log);
+    GameObject* zone = StaticBox("zone", {20, 0, 10}, {4, 4, 4});
+    zone->GetComponent<BoxCollider>()->setIsTrigger(true);
+    // A body with a trigger "sensor" child sweeping past the post (no solid contact: it is beside it).
+    GameObject* car = scene().CreateGameObject("car");
+    car->transform().setPosition({3, 0, 0});
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->setUseGravity(false);
+    car->AddComponent<BoxCollider>()->setSize({1, 1, 1});
+    car->AddComponent<Recorder>(&log);
+    GameObject* sensor = scene().CreateGameObject("sensor", &car->transform());
+    auto* sensorBox = sensor->AddComponent<BoxCollider>();
+    sensorBox->setSize({6, 1, 1});
+    sensorBox->setIsTrigger(true);
+    rb->setVelocity({0, 0, 10});
+    // A kinematic body moved through the trigger zone by its transform.
+    Rigidbody* lift = Crate("lift", {20, 0, 0}, {1, 1, 1});
+    lift->setIsKinematic(true);
+    lift->gameObject().AddComponent<Recorder>(&log);
+    for (int i = 0; i < 100; ++i) {
+        lift->transform().setPosition({20, 0, 0.2f * static_cast<float>(i)});
+        Step();
+    }
+    EXPECT_EQ(count(log, "enter", "car", "post"), 1);  // via the sensor riding on the car
+    EXPECT_EQ(count(log, "enter", "post", "sensor"), 1);
+    EXPECT_EQ(count(log, "exit", "car", "post"), 1);
+    EXPECT_EQ(count(log, "collide", "car", "post"), 0);  // the car's own box passed beside it
+    EXPECT_EQ(count(log, "enter", "lift", "zone"), 1);
+    EXPECT_EQ(count(log, "exit", "lift", "zone"), 1);
+}
