@@ -1,0 +1,137 @@
+// Handling of the shipped cars on the proving ground, driven through VehicleControl with the
+// player's inputs. Ranges, not exact figures: the cars are tuned with these numbers and a change
+// of the tyre model or of a car file that leaves them in range is fine.
+#include "content/cars/CarHandling.h"
+#include "content/cars/CarLoader.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/core/Random.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace lap;
+using namespace lap::content;
+
+namespace {
+
+const CarCatalog& Catalog() {
+    static const CarCatalogResult r = CarLoader::LoadCatalog(CarLoader::DataDir());
+    EXPECT_TRUE(r.ok()) << r.message();
+    return r.catalog;
+}
+
+// The garage's default car and its extremes: lightest and heaviest, cheapest and dearest.
+std::vector<const CarData*> GarageExtremes() {
+    const auto& p = Catalog().player;
+    std::vector<const CarData*> cars;
+    if (p.empty()) return cars;
+    auto add = [&](const CarData* c) {
+        if (std::find(cars.begin(), cars.end(), c) == cars.end()) cars.push_back(c);
+    };
+    add(&p[0]);
+    add(&*std::min_element(p.begin(), p.end(), [](const CarData& a, const CarData& b) { return a.mass < b.mass; }));
+    add(&*std::max_element(p.begin(), p.end(), [](const CarData& a, const CarData& b) { return a.mass < b.mass; }));
+    add(&p.back());
+    return cars;
+}
+
+}  // namespace
+
+TEST(Handling, DefaultCarAndGarageExtremesStayInTheArcadeRanges) {
+    HandlingRig rig;
+    std::vector<std::pair<const CarData*, HandlingFigures>> rows;
+    for (const CarData* car : GarageExtremes()) {
+        SCOPED_TRACE(car->id);
+        const HandlingFigures f = MeasureHandling(rig, *car);
+        rows.push_back({car, f});
+        EXPECT_TRUE(f.finite);
+        EXPECT_GE(f.topSpeed, 140.0f);
+        EXPECT_LE(f.topSpeed, 220.0f);
+        EXPECT_LT(std::fabs(f.topSpeedGain), 0.5f) << "top speed still rising after 60 s";
+        EXPECT_GE(f.zeroTo100, 3.0f);
+        EXPECT_LE(f.zeroTo100, 8.0f);
+        EXPECT_GE(f.braking, 25.0f);
+        EXPECT_LE(f.braking, 60.0f);
+        EXPECT_LT(f.brakingYaw, 5.0f) << "the car turned while braking straight";
+        EXPECT_GE(f.lateralG, 0.9f);
+        EXPECT_LE(f.lateralG, 1.6f);
+        EXPECT_FALSE(f.spunOut);
+        EXPECT_LT(f.slopeDrift, 0.05f) << "held on its brakes it crept down the 10 degree slope";
+        EXPECT_LT(f.restJitter, 0.002f) << "standing still it jittered";
+        EXPECT_TRUE(f.wallHeld) << "at 60 m/s it passed through the wall";
+    }
+    std::printf("%s", HandlingTable(rows).c_str());
+}
+
+// Every car of both garages drives a lap of the proving ground's circuit under scripted input.
+TEST(Handling, EveryTemplateDrivesTheCircuit) {
+    HandlingRig rig;
+    std::vector<const CarData*> cars;
+    for (const CarData& c : Catalog().player) cars.push_back(&c);
+    for (const CarData& c : Catalog().opponent) cars.push_back(&c);
+    ASSERT_EQ(cars.size(), 20u);
+    for (const CarData* car : cars) {
+        SCOPED_TRACE(car->id);
+        const CircuitLap lap = DriveCircuit(rig, *car, 120.0f);
+        EXPECT_TRUE(lap.finite);
+        EXPECT_TRUE(lap.upright);
+        EXPECT_GT(lap.lapTime, 0.0f) << "did not complete the lap";
+        EXPECT_LT(lap.maxOffLine, 25.0f);
+        EXPECT_GT(lap.topSpeed, 120.0f);
+    }
+}
+
+// Ten minutes of random driving: every state stays finite, the speed never exceeds what the
+// engine can give (no energy from nowhere), and once let go the car comes to rest.
+TEST(Handling, TenMinutesOfRandomInputsStaySound) {
+    HandlingRig rig;
+    const CarData& car = Catalog().player[0];
+    auto s = rig.Spawn(car, {0.0f, 0.0f, 0.0f}, Quaternion::identity());
+    Random::Stream rng(20240611);
+    float steer = 0.0f, throttle = 0.0f;
+    bool hand = false, boost = false;
+    int nextChange = 0;
+    float maxSpeed = 0.0f, maxSpin = 0.0f;
+    bool finite = true;
+    for (int step = 0; step < 10 * 60 * 50; ++step) {
+        if (step >= nextChange) {
+            steer = rng.range(-1.0f, 1.0f);
+            throttle = rng.range(-0.6f, 1.0f);
+            hand = rng.value01() < 0.1f;
+            boost = rng.value01() < 0.3f;
+            nextChange = step + rng.range(10, 100);
+        }
+        // Stay on the field: turn back toward the middle near its edges.
+        Transform& t = s.root->transform();
+        const Vector3 p = t.position();
+        if (std::fabs(p.x) > 150.0f || std::fabs(p.z) > 2500.0f) {
+            const Vector3 home = t.InverseTransformPoint({0.0f, 0.0f, 0.0f});
+            steer = home.x > 0.0f ? 1.0f : -1.0f;
+        }
+        rig.SetInputs(steer, throttle, hand, boost);
+        rig.Run(0.02f);
+        const Vector3 v = s.body->velocity();
+        const Vector3 w = s.body->angularVelocity();
+        finite = finite && std::isfinite(v.x + v.y + v.z + w.x + w.y + w.z + p.x + p.y + p.z);
+        if (!finite) break;
+        maxSpeed = std::max(maxSpeed, v.magnitude());
+        maxSpin = std::max(maxSpin, w.magnitude());
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_LT(maxSpeed * 2.7f, 240.0f) << "faster than the engine allows";
+    EXPECT_LE(maxSpin, 20.0f);
+    EXPECT_EQ(rig.physics().stats().nanEvents, 0);
+    // Let go, hold the brake: it stops and stays.
+    rig.SetInputs(0.0f, 0.0f, true);
+    rig.Run(15.0f);
+    EXPECT_LT(s.body->velocity().magnitude(), 0.1f);
+    EXPECT_LT(s.body->angularVelocity().magnitude(), 0.1f);
+}
