@@ -1,5 +1,8 @@
 #include "platform/input/KeyCode.h"
 
+// fmt rather than string concatenation: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+#include <fmt/format.h>
+
 #include <array>
 #include <string>
 
@@ -38,11 +41,11 @@ const std::array<std::string, kKeyCodeCount>& names() {
         for (const NamedKey& n : kNamed) t[static_cast<size_t>(n.key)] = n.name;
         for (int i = 0; i < 10; ++i) {
             t[static_cast<size_t>(KeyCode::Alpha0) + i] = std::string(1, static_cast<char>('0' + i));
-            t[static_cast<size_t>(KeyCode::Keypad0) + i] = "[" + std::to_string(i) + "]";
+            t[static_cast<size_t>(KeyCode::Keypad0) + i] = fmt::format("[{}]", i);
         }
         for (int i = 0; i < 26; ++i) t[static_cast<size_t>(KeyCode::A) + i] = std::string(1, static_cast<char>('a' + i));
-        for (int i = 0; i < 12; ++i) t[static_cast<size_t>(KeyCode::F1) + i] = "f" + std::to_string(i + 1);
-        for (int i = 0; i < 14; ++i) t[static_cast<size_t>(KeyCode::JoystickButton0) + i] = "joystick button " + std::to_string(i);
+        for (int i = 0; i < 12; ++i) t[static_cast<size_t>(KeyCode::F1) + i] = fmt::format("f{}", i + 1);
+        for (int i = 0; i < 14; ++i) t[static_cast<size_t>(KeyCode::JoystickButton0) + i] = fmt::format("joystick button {}", i);
         return t;
     }();
     return table;
