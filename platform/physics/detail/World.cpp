@@ -108,7 +108,6 @@ bool BodyRec::isDynamic() const { return rb != nullptr && !rb->isKinematic(); }
 // --- construction ----------------------------------------------------------------------------------
 
 World::World(PhysicsWorld& owner, const PhysicsSettings& s) : settings(s), owner_(owner) {
-    (void)owner_;
     layerMasks_.fill(0xffffffffu);
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<LayerDispatcher>(config_.get(), *this);
@@ -129,7 +128,6 @@ World::World(PhysicsWorld& owner, const PhysicsSettings& s) : settings(s), owner
     observations_.reserve(256);
     current_.reserve(64);
     previous_.reserve(64);
-    scratchHits_.reserve(32);
 }
 
 World::~World() {

@@ -268,7 +268,7 @@ private:
     btTransform colliderWorldTransform(const ColliderRec& r) const;
     btVector3 velocityAt(const btCollisionObject* obj, const btVector3& p, bool pre) const;
 
-    PhysicsWorld& owner_;
+    [[maybe_unused]] PhysicsWorld& owner_;  // the system this world belongs to
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -291,7 +291,6 @@ private:
     uint64_t fixedSteps_ = 0;
     int nanEvents_ = 0;
     float substepH_ = 0.01f;
-    std::vector<RaycastHit> scratchHits_;
 };
 
 }  // namespace lap::physics_detail
