@@ -63,7 +63,8 @@ void BM_ThreeMinuteDriveTwoCars(benchmark::State& state) {
     HandlingRig::Spawned cars[2] = {rig.Spawn(Catalog().player[0], line[0], Quaternion::identity()),
                                     rig.Spawn(Catalog().player.back(), line[40], Quaternion::identity())};
     size_t nearest[2] = {0, 40};
-    double simSeconds = 0.0, wallSeconds = 0.0;
+    double simSeconds = 0.0, wallSeconds = 0.0, metres = 0.0;
+    Vector3 last[2] = {cars[0].root->transform().position(), cars[1].root->transform().position()};
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int step = 0; step < 180 * 50; ++step) {
@@ -87,11 +88,17 @@ void BM_ThreeMinuteDriveTwoCars(benchmark::State& state) {
                 vc.accelBack = corner && v > 32.0f ? -1.0f : 0.0f;
             }
             rig.engine().Frame(0.02f);
+            for (int c = 0; c < 2; ++c) {
+                const Vector3 p = cars[c].root->transform().position();
+                metres += (p - last[c]).magnitude();
+                last[c] = p;
+            }
         }
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         simSeconds += 180.0;
     }
     state.counters["x_realtime"] = wallSeconds > 0.0 ? simSeconds / wallSeconds : 0.0;
+    state.counters["km_driven_both"] = metres / 1000.0;
 }
 BENCHMARK(BM_ThreeMinuteDriveTwoCars)->Iterations(1)->Unit(benchmark::kMillisecond);
 
