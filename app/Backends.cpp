@@ -26,7 +26,9 @@
 namespace lap::app {
 
 Backends::Backends() = default;
-Backends::~Backends() = default;
+Backends::~Backends() {
+    if (web && Services::web() == web.get()) Services::Set(nullptr, nullptr, nullptr);
+}
 Backends::Backends(Backends&&) noexcept = default;
 Backends& Backends::operator=(Backends&&) noexcept = default;
 

@@ -63,7 +63,9 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
     const int cap = options.frames >= 0 ? options.frames : (options.headless ? 60 * 600 : -1);
     while (!engine.quitRequested() && (cap < 0 || r.frames < cap)) {
         float dt = 1.0f / 60.0f;
-        if (!options.headless) {
+        // A run of a set number of frames (a screenshot, a script) steps 1/60 s per frame even in a
+        // window, so what it shows does not depend on how fast this machine draws.
+        if (!options.headless && options.frames < 0) {
             const auto now = clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
@@ -80,10 +82,11 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
 }
 
 int runEngine(const Options& options, PrefStore& store) {
+    // The window and services outlive the engine, whose systems use them until it is gone.
+    Backends backends;
     Engine engine;
     engine.setSynchronousLoads(options.headless);
     engine.AddSystem<StorageSystem>(store);
-    Backends backends;
     if (options.headless) {
         backends = InstallHeadless(engine, options);
     } else {

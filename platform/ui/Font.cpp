@@ -89,6 +89,9 @@ struct FontLibrary::Impl {
     std::unordered_map<uint64_t, GlyphInfo> glyphs;
     std::unordered_map<uint64_t, FontMetrics> metrics;
     std::shared_ptr<Image> atlas;
+    // Atlases replaced while a draw list was being built: text already in that list points at
+    // them, so they live until the next list starts (ReleaseRetiredAtlases).
+    std::vector<std::shared_ptr<Image>> retired;
     int shelfX = 0, shelfY = 0, shelfH = 0;
     int resets = 0;
     bool warnedFull = false;
@@ -120,6 +123,7 @@ struct FontLibrary::Impl {
     }
 
     void resetAtlas(int size) {
+        if (atlas) retired.push_back(atlas);
         atlas = std::make_shared<Image>(size, size, Color::clear());
         for (int y = 0; y < kWhite; ++y)
             for (int x = 0; x < kWhite; ++x) atlas->set(x, y, 0xFFFFFFFFu);
@@ -135,6 +139,7 @@ struct FontLibrary::Impl {
         for (int y = 0; y < old; ++y)
             std::memcpy(bigger->data() + static_cast<size_t>(y) * bigger->width(), atlas->data() + static_cast<size_t>(y) * old,
                         static_cast<size_t>(old) * 4);
+        retired.push_back(std::move(atlas));
         atlas = std::move(bigger);
         atlas->touch();
     }
@@ -338,6 +343,8 @@ const std::shared_ptr<Image>& FontLibrary::atlas() const { return impl_->atlas; 
 Rect FontLibrary::whiteRect() const { return {0.0f, 0.0f, static_cast<float>(kWhite), static_cast<float>(kWhite)}; }
 
 int FontLibrary::atlasResets() const { return impl_->resets; }
+
+void FontLibrary::ReleaseRetiredAtlases() { impl_->retired.clear(); }
 
 void FontLibrary::ClearCache() {
     impl_->glyphs.clear();

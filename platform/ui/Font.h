@@ -73,6 +73,9 @@ public:
     const std::shared_ptr<Image>& atlas() const;
     // Pixel rect of the white block (centre texel is fully white).
     Rect whiteRect() const;
+    // Frees atlases that growing or clearing replaced. Call when no draw list refers to them any
+    // more: the UiSystem does at the start of every draw list.
+    void ReleaseRetiredAtlases();
     // Number of times the atlas was cleared because it was full (diagnostics, tests).
     int atlasResets() const;
     // Drops every cached glyph and clears the atlas (after a big scale change).

@@ -288,6 +288,8 @@ void UiSystem::paint() {
 }
 
 void UiSystem::BuildDrawList() {
+    // The previous list is about to be replaced: atlases only it referred to can go.
+    fonts_->ReleaseRetiredAtlases();
     const int resetsBefore = fonts_->atlasResets();
     paint();
     // The glyph atlas was cleared while painting: earlier quads point at stale glyphs. Once more.
