@@ -110,3 +110,15 @@ TEST(FontLibrary, TheAtlasGrowsThenStartsOverWhenFull) {
     const Rect w = fonts.whiteRect();
     EXPECT_EQ(fonts.atlas()->at(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 0xFFFFFFFFu);
 }
+
+TEST(FontLibrary, AReplacedAtlasLivesUntilTheNextDrawListStarts) {
+    // Text painted before the atlas grew points at the old atlas; the renderer reads it later in
+    // the same frame, so the old pixels must still exist then.
+    FontLibrary fonts;
+    std::weak_ptr<Image> first = fonts.atlas();
+    for (char32_t c = U'A'; c <= U'Z' && fonts.atlas() == first.lock(); ++c) fonts.Glyph(FontFace::Bold, 1000, c);
+    ASSERT_NE(fonts.atlas(), first.lock());  // it grew
+    EXPECT_FALSE(first.expired());
+    fonts.ReleaseRetiredAtlases();
+    EXPECT_TRUE(first.expired());
+}
