@@ -1,0 +1,130 @@
+#include "content/menu/MenuScene.h"
+
+#include "content/cars/CarTemplates.h"
+#include "content/menu/GarageStage.h"
+#include "content/menu/LevelCards.h"
+#include "content/menu/MenuUi.h"
+#include "content/menu/MenuWidgets.h"
+#include "game/menu/CameraAround.h"
+#include "game/menu/FormatSecondsScript.h"
+#include "game/menu/LoadingPill.h"
+#include "game/menu/MainMenu.h"
+#include "game/menu/loadMainScene.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/ClipSynth.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiBuilder.h"
+#include "platform/ui/UiStyle.h"
+
+namespace lap::content {
+
+namespace st = ui::style;
+using ui::Place;
+
+namespace {
+
+void buildBoot(Scene& scene) {
+    GameObject* cam = scene.CreateGameObject("Main Camera");
+    cam->tag = "MainCamera";
+    auto* camera = cam->AddComponent<Camera>();
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = st::bg;
+    cam->AddComponent<AudioListener>();
+
+    GameObject* canvas = ui::CreateCanvas(scene, "SplashCanvas", 0);
+    ui::Image* bg = ui::CreateImage(*canvas, "Background", Place::Fill(), st::bg);
+    bg->useGradient = true;
+    bg->gradientColor = st::bgEnd;
+    bg->raycastTarget = false;
+    ui::Text* word = ui::CreateText(*canvas, "Wordmark", "LAPLINE", st::display, Place::At({0.5f, 0.5f}, {0, 60}, {1400, 220}),
+                                    ui::TextAnchor::MiddleCenter, st::text);
+    word->fontSize = 180;
+    ui::Image* bar = ui::CreateImage(*canvas, "WordmarkBar", Place::At({0.5f, 0.5f}, {0, -70}, {240, 10}), st::accent);
+    bar->shape = ui::ShapeKind::RoundedRect;
+    bar->cornerRadius = 5.0f;
+    bar->raycastTarget = false;
+    ui::Slider* pill = menu::DisplayBar(*canvas, "LoadingPill", Place::At({0.5f, 0.3f}, {0, 0}, {640, 16}), 0.0f, 1.0f, st::accent);
+
+    GameObject* loader = scene.CreateGameObject("Loader");
+    loader->AddComponent<game::loadMainScene>();
+    auto* view = loader->AddComponent<game::LoadingPill>();
+    view->bar = pill;
+    view->seconds = game::loadMainScene::kWaitSeconds;
+}
+
+void buildMenu(Scene& scene, const MenuSceneOptions& options) {
+    std::shared_ptr<const CarTemplateSet> cars = options.cars ? options.cars : CarTemplates::Shared();
+    if (cars == nullptr) Log::Error("menu: the car templates could not be loaded; the garage is empty");
+
+    // The main camera object first: MainMenu's per-frame refresh then runs before the buttons'
+    // back-key handlers in a frame.
+    GameObject* cam = scene.CreateGameObject("Main Camera");
+    cam->tag = "MainCamera";
+    auto* camera = cam->AddComponent<Camera>();
+    camera->fieldOfView = 60.0f;
+    camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 80.0f;
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = st::bg;
+    cam->AddComponent<AudioListener>();
+    auto* music = cam->AddComponent<AudioSource>();
+    music->setClip(ClipSynth::Shared().Get(SynthSound::MenuMusic));
+    music->setLoop(true);
+    music->setVolume(0.6f);
+    music->setSpatialBlend(0.0f);
+    music->setPlayOnAwake(true);
+    auto* menu = cam->AddComponent<game::MainMenu>();
+    cam->AddComponent<game::FormatSecondsScript>();
+    auto* orbit = cam->AddComponent<game::CameraAround>();
+    orbit->speed = 6.0f;
+
+    const GarageStage stage = BuildGarageStage(scene, cars.get());
+    cam->transform().SetPositionAndRotation(stage.cameraPosition, stage.cameraRotation);
+    orbit->target = stage.turntable;
+    for (const GarageCar& car : stage.cars) {
+        game::MainMenu::CarSetting s;
+        s.Name = car.Name;
+        s.price = car.price;
+        s.Car = car.model;
+        s.CarPower.maxSpeed = car.stats.maxSpeed;
+        s.CarPower.braking = car.stats.braking;
+        s.CarPower.steering = car.stats.steering;
+        menu->carSettings.push_back(std::move(s));
+    }
+
+    BuildMenuUi(scene, *menu, *orbit, stage);
+}
+
+}  // namespace
+
+SceneDef MakeBootSceneDef() {
+    SceneDef def;
+    def.buildIndex = 0;
+    def.name = "Boot";
+    def.build = [](Scene& scene) { buildBoot(scene); };
+    return def;
+}
+
+SceneDef MakeMenuSceneDef(MenuSceneOptions options) {
+    SceneDef def;
+    def.buildIndex = 1;
+    def.name = "Menu";
+    // The level cards (track files and their map pictures) are made once, off the main thread
+    // when the menu loads in the background.
+    def.prepare = []() -> std::shared_ptr<void> {
+        LevelCards();
+        return nullptr;
+    };
+    def.build = [options](Scene& scene) { buildMenu(scene, options); };
+    return def;
+}
+
+}  // namespace lap::content

@@ -1,0 +1,25 @@
+#include "game/menu/PaintSwatchView.h"
+
+#include "game/menu/Details.h"
+#include "game/menu/MainMenu.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Sprite.h"
+
+namespace lap::game {
+
+void PaintSwatchView::LateUpdate() {
+    const MainMenu* m = menu.get();
+    if (m == nullptr || m->DefCarNumber == shownCar_) return;
+    shownCar_ = m->DefCarNumber;
+    const Details* d = m->DetailsOf(shownCar_);
+    if (d == nullptr) return;
+    const auto show = [](const Ref<ui::Image>& img, const std::vector<CustomizeTexture>& list, size_t k) {
+        ui::Image* p = img.get();
+        if (p == nullptr || k >= list.size() || !list[k].mTexture || !list[k].mTexture->image) return;
+        p->sprite = ui::Sprite::Create(list[k].mTexture->image);
+    };
+    for (size_t k = 0; k < body.size(); ++k) show(body[k], d->bodyTextures, k);
+    for (size_t k = 0; k < tire.size(); ++k) show(tire[k], d->tireTextures, k);
+}
+
+}  // namespace lap::game
