@@ -331,7 +331,8 @@ void RenderSystem::gatherCamera() {
     fc.proj = Matrix4x4::Perspective(fc.fovY, fc.aspect, fc.nearPlane, fc.farPlane);
     fc.viewProj = fc.proj * fc.view;
     // Fog must have hidden the geometry by the draw distance, so far props do not pop.
-    const float minDensity = 1.5f / std::max(1.0f, frame_.quality.drawDistance);
+    // 1.2 / D leaves about a quarter of the colour at the draw distance, a third of it halfway.
+    const float minDensity = 1.2f / std::max(1.0f, frame_.quality.drawDistance);
     if (frame_.env.fog) frame_.env.fogDensity = std::max(frame_.env.fogDensity, minDensity);
 }
 

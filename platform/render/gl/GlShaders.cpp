@@ -39,7 +39,7 @@ layout(std140) uniform PerDraw {
 
 vec3 skyColour(vec3 d) {
     float y = d.y;
-    vec3 above = mix(uSkyHorizon.rgb, uSkyTop.rgb, pow(clamp(y, 0.0, 1.0), 0.55));
+    vec3 above = mix(uSkyHorizon.rgb, uSkyTop.rgb, pow(clamp(y, 0.0, 1.0), 0.42));
     vec3 below = mix(uSkyHorizon.rgb, uSkyGround.rgb, clamp(-y * 6.0, 0.0, 1.0));
     vec3 c = y >= 0.0 ? above : below;
     // Warm haze toward the sun, strongest at the horizon.
@@ -57,9 +57,12 @@ vec3 fogColour(vec3 viewDir) {
 }
 
 // Fitted filmic curve, then the display encoding (inverse of the c*c decode).
+// A little extra saturation afterwards: the curve flattens colour toward white.
 vec3 tonemap(vec3 c) {
     c = max(c * uParams.x, vec3(0.0));
     vec3 t = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);
+    float l = dot(t, vec3(0.2126, 0.7152, 0.0722));
+    t = mix(vec3(l), t, 1.18);
     return sqrt(clamp(t, 0.0, 1.0));
 }
 )GLSL";
