@@ -6,7 +6,9 @@
 #include "tests/platform/storage/StorageTestUtil.h"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -137,6 +139,14 @@ TEST(StorageKill, EveryAcknowledgedFrameSurvivesSigkill) {
             WriterProcess(dir.path(), fds[1]);
         }
         close(fds[1]);
+        // Wait for the writer's first committed frame, so the kill lands while frames are being
+        // written even on a loaded machine where opening the file takes longer than the delay.
+        int32_t last = acknowledged;
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (poll(&pfd, 1, 20000) == 1) {
+            int32_t first = 0;
+            if (read(fds[0], &first, sizeof first) == static_cast<ssize_t>(sizeof first)) last = first;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
@@ -144,7 +154,6 @@ TEST(StorageKill, EveryAcknowledgedFrameSurvivesSigkill) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer exited by itself, status " << status;
 
         // Everything the writer acknowledged is in the pipe now.
-        int32_t last = acknowledged;
         int32_t value = 0;
         while (read(fds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) last = value;
         close(fds[0]);
