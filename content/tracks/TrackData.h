@@ -88,8 +88,8 @@ struct WaypointDef {
         bool hasBrake = false;  // false: the braking flag comes from the speed profile
     };
     std::vector<Marker> markers;
-    float topSpeed = 52.0f;   // m/s the speed profile assumes on straights (~187 km/h)
-    float grip = 1.0f;        // lateral friction coefficient for corner speeds
+    float topSpeed = 50.0f;   // m/s the speed profile assumes on straights (180 km/h)
+    float grip = 0.8f;        // lateral friction coefficient for corner speeds
 };
 
 // Free-style arena items, placed on a flat square.

@@ -602,7 +602,10 @@ std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centrelin
         const TrackSample smp = line.sampleAt(s);
         WaypointInfo w;
         w.number = static_cast<int>(out.size()) + 1;
-        const float off = offsets[i];
+        // Markers sit between the centre line and the racing line: a follower counts a marker
+        // only within 5 m of it, and the line's extremes run close to the barriers.
+        const float off = Clamp(offsets[i] * kMarkerLineShare, -(smp.width * 0.5f - kMarkerEdgeMargin),
+                                smp.width * 0.5f - kMarkerEdgeMargin);
         w.position = smp.position + smp.right * off;
         w.s = s;
         w.targetSpeed = speeds[i];

@@ -22,8 +22,9 @@
 //
 //   Waypoints: every 20 m on straights, 12 m in corners tighter than 150 m radius, 8 m tighter
 //   than 60 m, and always at apexes; the first (the start waypoint) just ahead of the grid, the
-//   last 5 m before the finish line. Braking flag: the target speed falls by more than 3 m/s
-//   within the next 60 m.
+//   last 5 m before the finish line. A marker sits at 60 % of the racing line's offset and at
+//   least 2.5 m inside the road edges (a follower must pass within 5 m of it). Braking flag: the
+//   target speed falls by more than 3 m/s within the next 60 m.
 #include "content/tracks/TrackBuilder.h"
 #include "content/tracks/TrackData.h"
 #include "content/tracks/TrackLoader.h"
@@ -41,6 +42,8 @@ inline constexpr float kBrakeDrop = 3.0f;    // m/s: braking flag when the targe
 inline constexpr float kBrakeLookahead = 60.0f;  // ...within this many metres ahead
 inline constexpr float kLineMargin = 2.0f;   // racing line keeps this far inside the road edges
 inline constexpr float kMinBridgeGap = 6.0f; // deck 0.8 + car 1.6 + margin
+inline constexpr float kMarkerLineShare = 0.6f;   // markers take this share of the racing line's offset
+inline constexpr float kMarkerEdgeMargin = 2.5f;  // and stay this far inside the road edges
 
 struct Centreline {
     std::vector<TrackSample> samples;
