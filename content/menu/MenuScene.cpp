@@ -10,6 +10,7 @@
 #include "game/menu/LoadingPill.h"
 #include "game/menu/MainMenu.h"
 #include "game/menu/loadMainScene.h"
+#include "game/outreach/DeveloperInfo.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/ClipSynth.h"
@@ -85,6 +86,9 @@ void buildMenu(Scene& scene, const MenuSceneOptions& options) {
     cam->AddComponent<game::FormatSecondsScript>();
     auto* orbit = cam->AddComponent<game::CameraAround>();
     orbit->speed = 6.0f;
+    menu->devInfo = game::DeveloperInfo::Shared();
+    // The share button opens the game's social page from the configuration.
+    menu->GameLinkFacebook = menu->devInfo->rewardLinks.FacebookLink;
 
     const GarageStage stage = BuildGarageStage(scene, cars.get());
     cam->transform().SetPositionAndRotation(stage.cameraPosition, stage.cameraRotation);

@@ -4,6 +4,7 @@
 #include "game/menu/Details.h"
 #include "game/menu/FormatSecondsScript.h"
 #include "game/menu/RunButton.h"
+#include "game/outreach/DeveloperInfo.h"
 #include "game/state/Keys.h"
 #include "game/state/SaveErase.h"
 #include "platform/audio/AudioListener.h"
@@ -13,6 +14,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Time.h"
+#include "platform/services/AchievementsService.h"
 #include "platform/services/ServicesSystem.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/ui/Button.h"
@@ -23,10 +25,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
-#if __has_include("game/outreach/DeveloperInfo.h")
-#include "game/outreach/DeveloperInfo.h"
-#define LAPLINE_MENU_HAS_DEVINFO 1
-#endif
 
 #include <fmt/format.h>
 
@@ -623,22 +621,22 @@ void MainMenu::EraseSave() {
 void MainMenu::SettingActive(bool activePanelShown) { setActive(GamePanels.Settings, activePanelShown); }
 
 void MainMenu::ClickRateButton() {
-#ifdef LAPLINE_MENU_HAS_DEVINFO
     if (devInfo) devInfo->Rate();
-#endif
 }
 
 void MainMenu::ClickMoreButton() {
-#ifdef LAPLINE_MENU_HAS_DEVINFO
     if (devInfo) devInfo->More();
-#endif
 }
 
 void MainMenu::ClickExitButton() { Application::Quit(); }
 
-void MainMenu::ClickAchievement() {}
+void MainMenu::ClickAchievement() {
+    if (AchievementsService* views = Services::achievements()) views->ShowAchievementsUI();
+}
 
-void MainMenu::ClickLeaderboard() {}
+void MainMenu::ClickLeaderboard() {
+    if (AchievementsService* views = Services::achievements()) views->ShowLeaderboardUI();
+}
 
 void MainMenu::ShareOnFacebook() {
     if (LinkOpener* links = Services::links()) links->Open(GameLinkFacebook);
