@@ -91,6 +91,8 @@ bool Autopilot::bind() {
 void Autopilot::buildLine() {
     line_.clear();
     cornerSpeed_.clear();
+    markers_.clear();
+    arc_.clear();
     AIVehicle* tracker = tracker_.get();
     Transform* start = tracker != nullptr ? tracker->startPoint.get() : nullptr;
     if (start == nullptr) return;
@@ -98,6 +100,7 @@ void Autopilot::buildLine() {
     Transform* w = start;
     for (int guard = 0; w != nullptr && guard < 100000; ++guard) {
         line_.push_back(w->position());
+        markers_.push_back(w);
         const VehicleWay* way = w->gameObject().GetComponent<VehicleWay>();
         Transform* next = way != nullptr ? way->way_next.get() : nullptr;
         if (next == nullptr || next == start) break;
@@ -105,6 +108,8 @@ void Autopilot::buildLine() {
     }
     const size_t n = line_.size();
     if (n < 3) return;
+    arc_.assign(n + 1, 0.0f);
+    for (size_t i = 0; i < n; ++i) arc_[i + 1] = arc_[i] + planDistance(line_[i], line_[(i + 1) % n]);
 
     // Corner speeds from the plan curvature measured over about +-10 m of line, then a backward
     // pass (twice round the loop) so every point carries the speed it can still brake from.
@@ -148,6 +153,33 @@ Vector3 Autopilot::pointAlong(size_t index, float offset) const {
         }
     }
     return line_[i];
+}
+
+Vector3 Autopilot::pointAtArc(float arc) const {
+    const size_t n = line_.size();
+    const float loop = arc_[n];
+    if (loop <= 0.0f) return line_[0];
+    arc = std::fmod(arc, loop);
+    if (arc < 0.0f) arc += loop;
+    // The segment holding `arc` (arc_ is increasing).
+    const size_t i = static_cast<size_t>(std::upper_bound(arc_.begin(), arc_.end(), arc) - arc_.begin()) - 1;
+    const size_t a = std::min(i, n - 1);
+    const float seg = arc_[a + 1] - arc_[a];
+    const float t = seg > 1e-6f ? (arc - arc_[a]) / seg : 0.0f;
+    return Vector3::Lerp(line_[a], line_[(a + 1) % n], t);
+}
+
+int Autopilot::markerIndex(const Transform* marker) const {
+    if (marker == nullptr) return -1;
+    const size_t n = markers_.size();
+    // Near the car first (the target is just ahead), then everywhere.
+    for (size_t k = 0; k < 12 && k < n; ++k) {
+        const size_t i = (nearest_ + k) % n;
+        if (markers_[i] == marker) return static_cast<int>(i);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (markers_[i] == marker) return static_cast<int>(i);
+    return -1;
 }
 
 void Autopilot::localize(const Vector3& pos) {
@@ -208,6 +240,21 @@ void Autopilot::Update() {
 void Autopilot::FixedUpdate() {
     if (!car_ || !ui_ || released_) return;
     plan();
+    if (ui_->gameFinish) return;
+    apply();
+}
+
+float Autopilot::steeringLag() const {
+    // How long the car's steer takes to follow a new command: the rates of the car's touch
+    // steering per layout (buttons 5/s, wheel 2/s, tilt 15/s) and of the keyboard (0.2 per step).
+    switch (scheme_) {
+        case Scheme::WheelSteer: return 0.30f;
+        case Scheme::Buttons: return 0.15f;
+        case Scheme::Accel: return 0.08f;
+        case Scheme::Simple: return 0.08f;
+        case Scheme::None: break;
+    }
+    return 0.1f;
 }
 
 Autopilot::Scheme Autopilot::currentScheme() const {
@@ -250,19 +297,46 @@ void Autopilot::plan() {
     const float v = car->speed / kReadoutPerMps;
     localize(pos);
 
-    // Steering: pure pursuit on a point of the line ahead, turned into the wheel angle a car whose
-    // back wheels counter-steer needs for that curvature, then into the car's steer value.
-    const float ld = lookAhead + lookAheadPerSpeed * v;
+    // Steering: pure pursuit on a point of the line ahead, seen from where the car will be once
+    // the control scheme's steering lag has passed, turned into the wheel angle a car whose back
+    // wheels counter-steer needs for that curvature, then into the car's steer value.
     const size_t n = line_.size();
-    const float along = segmentT_ * planDistance(line_[nearest_], line_[(nearest_ + 1) % n]);
-    const Vector3 aim = pointAlong(nearest_, along + ld);
-    const Vector3 local = self.InverseTransformDirection(aim - pos);
-    const float dist2 = local.x * local.x + local.z * local.z;
+    const float loop = arc_[n];
+    const float projArc = arc_[nearest_] + segmentT_ * (arc_[nearest_ + 1] - arc_[nearest_]);
+    const float lag = steeringLag();
+    const float ld = lookAhead + lookAheadPerSpeed * v;
+    float aimArc = projArc + v * lag + ld;
+    Vector3 aim{};
+    bool aimSet = false;
+    // The tracker only counts a waypoint that the car's nose passes within a few metres of. On
+    // the line that always holds; a car thrown wide (a slide, a knock) aims back at a waypoint it
+    // is about to miss rather than drive on past it, as long as it still lies ahead.
+    const int target = markerIndex(tracker_ ? tracker_->next_point.get() : nullptr);
+    if (target >= 0) {
+        const Vector3& wp = line_[static_cast<size_t>(target)];
+        const float ahead = std::fmod(arc_[static_cast<size_t>(target)] - projArc + loop, loop);
+        const float off = planDistance(pos, wp);
+        if (ahead < ld && ahead < 0.5f * loop && off > passMargin + ahead) {
+            aim = wp;
+            aimSet = true;
+        }
+    }
+    if (!aimSet) aim = pointAtArc(aimArc);
+
+    Rigidbody* body = car->myRigidbody.get();
+    const Vector3 velocity = body != nullptr ? body->velocity() : Vector3{};
+    const float yawRate = body != nullptr ? body->angularVelocity().y : 0.0f;  // rad/s, +: turning right
+    const float yaw = self.eulerAngles().y / kDeg + yawRate * lag;
+    const Vector3 from = pos + velocity * lag;
+    const float dx = aim.x - from.x, dz = aim.z - from.z;
+    const float lx = dx * std::cos(yaw) - dz * std::sin(yaw);  // to the right of the predicted heading
+    const float lz = dx * std::sin(yaw) + dz * std::cos(yaw);  // ahead of it
+    const float dist2 = lx * lx + lz * lz;
     float steer = 0.0f;
-    if (local.z <= 0.0f) {
-        steer = local.x >= 0.0f ? 1.0f : -1.0f;  // the aim point is behind: full lock toward it
+    if (lz <= 0.0f) {
+        steer = lx >= 0.0f ? 1.0f : -1.0f;  // the aim point is behind: full lock toward it
     } else if (dist2 > 1e-4f) {
-        const float curvature = 2.0f * local.x / dist2;
+        const float curvature = 2.0f * lx / dist2;
         const float wheelDeg = std::atan(curvature * wheelbase_ * 0.5f) * kDeg;
         const float m = std::max(1.0f, car->carSetting.maxSteerAngle);
         const float s = std::clamp(car->speed / m, 1.0f, m);
@@ -273,6 +347,7 @@ void Autopilot::plan() {
     // Speed: the braking envelope of the next two line points.
     const size_t i1 = (nearest_ + 1) % n;
     const size_t i2 = (nearest_ + 2) % n;
+    (void)velocity;
     const float d1 = planDistance(pos, line_[i1]);
     const float d2 = d1 + planDistance(line_[i1], line_[i2]);
     const float vCur = cornerSpeed_[nearest_];
@@ -284,16 +359,46 @@ void Autopilot::plan() {
         // Held on the brakes until the start: stay off the pedals (revving changes nothing).
         throttleCmd_ = 0.0f;
         boostCmd_ = false;
+        stuckTime_ = 0.0f;
         return;
     }
-    if (v > plannedSpeed_ + 1.0f && v > 4.0f) {
-        throttleCmd_ = -std::clamp((v - plannedSpeed_) / 4.0f, 0.3f, 1.0f);
-    } else if (v > plannedSpeed_) {
-        throttleCmd_ = 0.0f;  // coast
+
+    // Stuck against something (a barrier after a slide): back out with the wheels turned the
+    // other way, then drive on. The brake pedal held at a standstill selects reverse.
+    const float dt = Time::fixedDeltaTime();
+    if (reverseTime_ > 0.0f) {
+        reverseTime_ -= dt;
+        throttleCmd_ = -1.0f;
+        steerCmd_ = -steerCmd_;
+        boostCmd_ = false;
+        return;
+    }
+    if (v < 1.0f && throttleCmd_ > 0.5f) stuckTime_ += dt;
+    else stuckTime_ = 0.0f;
+    if (stuckTime_ > 1.0f) {
+        stuckTime_ = 0.0f;
+        reverseTime_ = 1.5f;
+        throttleCmd_ = -1.0f;
+        return;
+    }
+
+    // Speed. Lifting off is already a firm brake (the car's coasting brake on every wheel), and
+    // the brake pedal locks every wheel, so the pedal is only pulsed, every other step, when far
+    // too fast; a whisper of throttle lets the car roll freely when just above the plan.
+    ++step_;
+    const float over = v - plannedSpeed_;
+    if (over > 3.5f && v > 6.0f) {
+        throttleCmd_ = (step_ % 3 != 0) ? -1.0f : 0.0f;  // two steps in three
+    } else if (over > 1.5f && v > 6.0f) {
+        throttleCmd_ = (step_ % 2 == 0) ? -1.0f : 0.0f;  // every other step
+    } else if (over > 0.5f) {
+        throttleCmd_ = 0.0f;
+    } else if (over > -1.0f) {
+        throttleCmd_ = 0.02f;
     } else {
         throttleCmd_ = 1.0f;
     }
-    boostCmd_ = useBoost && throttleCmd_ > 0.0f && std::fabs(steerCmd_) < 0.15f && plannedSpeed_ > v + 8.0f;
+    boostCmd_ = useBoost && throttleCmd_ >= 1.0f && std::fabs(steerCmd_) < 0.15f && plannedSpeed_ > v + 8.0f;
 }
 
 void Autopilot::apply() {

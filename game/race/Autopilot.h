@@ -40,11 +40,12 @@ public:
     bool tapToStart = false;        // press TapToStart on the first frame
     float lookAhead = 9.0f;         // m, pure-pursuit look-ahead at rest
     float lookAheadPerSpeed = 0.35f;  // extra m of look-ahead per m/s
-    float lateralGrip = 9.0f;       // m/s^2 the corner speed planner counts on
-    float brakeDecel = 9.0f;        // m/s^2 the planner counts on when braking for a corner
+    float lateralGrip = 7.5f;       // m/s^2 the corner speed planner counts on
+    float brakeDecel = 5.0f;        // m/s^2 the planner counts on when slowing for a corner
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
     float steerGain = 1.15f;        // wheel angle asked for per kinematic angle (tyres slip)
+    float passMargin = 3.0f;        // m, how far past the tracker's next waypoint the car may aim
 
     // What the last frame did (tests, debugging).
     Scheme scheme() const { return scheme_; }
@@ -65,6 +66,9 @@ private:
     Scheme currentScheme() const;
     void buildLine();
     Vector3 pointAlong(size_t index, float offset) const;
+    Vector3 pointAtArc(float arc) const;
+    int markerIndex(const Transform* marker) const;
+    float steeringLag() const;
     void localize(const Vector3& pos);
     void plan();
     void apply();
@@ -83,12 +87,17 @@ private:
     float throttleCmd_ = 0.0f;
     bool boostCmd_ = false;
     bool warned_ = false;
+    float stuckTime_ = 0.0f;    // s at a standstill with the throttle down
+    float reverseTime_ = 0.0f;  // s of backing out left
+    uint32_t step_ = 0;         // physics steps planned (brake pulses)
     float wheelbase_ = 0.0f;
     std::unique_ptr<WheelPublisher> wheel_;  // the "steeringWheel" axis while it drives
     // The racing line: waypoint positions in chain order from the car's start waypoint, and the
     // index the car is nearest to (kept between frames so the search stays local).
     std::vector<Vector3> line_;
     std::vector<float> cornerSpeed_;
+    std::vector<Transform*> markers_;  // the waypoint of each line point (for the tracker's target)
+    std::vector<float> arc_;           // plan arc length at each point; arc_[n] is the loop
     size_t nearest_ = 0;
     float segmentT_ = 0.0f;
     bool localized_ = false;
