@@ -1,0 +1,251 @@
+// The real race scenes, headless: what a scene holds, the tap and the countdown with the cars held
+// on their brakes, the wrong-way reset of a lost player car, the lap counted at the finish
+// trigger, pause through the on-screen buttons, and the free-style score.
+#include "tests/game/race/RaceHarness.h"
+
+#include "content/race/RaceScene.h"
+#include "game/race/Autopilot.h"
+#include "game/race/GameUI.h"
+#include "game/state/Keys.h"
+#include "game/track/AIVehicle.h"
+#include "game/track/RacePath.h"
+#include "game/vehicle/VehicleCamera.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/BlurEffect.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Time.h"
+#include "platform/storage/FundsStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace lap::test {
+namespace {
+
+namespace Keys = game::Keys;
+
+TEST(RaceSceneIndex, LevelsMapToBuildIndices) {
+    for (int level = 0; level <= 7; ++level) {
+        EXPECT_EQ(content::RaceBuildIndex(level), level + 3);
+        EXPECT_EQ(content::RaceLevelOfBuildIndex(level + 3), level);
+        EXPECT_EQ(content::MakeRaceSceneDef(level).buildIndex, level + 3);
+    }
+    EXPECT_EQ(content::RaceBuildIndex(8), 2);
+    EXPECT_EQ(content::RaceLevelOfBuildIndex(2), 8);
+    for (int bad : {-1, 9, 100}) EXPECT_EQ(content::RaceBuildIndex(bad), -1);
+    for (int bad : {0, 1, 11}) EXPECT_EQ(content::RaceLevelOfBuildIndex(bad), -1);
+}
+
+TEST(RaceSceneBuild, HoldsTheCameraControllerSetUpAndEveryScreen) {
+    RaceHarness h;
+    h.ChooseRace(2, "Medium", 1, "Buttons");
+    h.LoadRace(2);
+    GameObject* cam = GameObject::FindWithTag("MainCamera");
+    ASSERT_NE(cam, nullptr);
+    EXPECT_NE(cam->GetComponent<Camera>(), nullptr);
+    EXPECT_NE(cam->GetComponent<AudioListener>(), nullptr);
+    ASSERT_NE(cam->GetComponent<BlurEffect>(), nullptr);
+    EXPECT_FALSE(cam->GetComponent<BlurEffect>()->enabled());
+    game::GameUI* ui = cam->GetComponent<game::GameUI>();
+    game::VehicleCamera* chase = cam->GetComponent<game::VehicleCamera>();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(chase, nullptr);
+    GameObject* setUp = GameObject::Find("AIContoller");
+    ASSERT_NE(setUp, nullptr);
+    game::RacePath* path = setUp->GetComponent<game::RacePath>();
+    ASSERT_NE(path, nullptr);
+    EXPECT_FALSE(path->freeStyle);
+    ASSERT_TRUE(path->InstRaceCar && path->InstRaceAICar);
+    EXPECT_TRUE(chase->target == &path->InstRaceCar->transform());
+    EXPECT_TRUE(ui->player == path->InstRaceCar.get());
+    EXPECT_TRUE(ui->AICar == path->InstRaceAICar.get());
+    EXPECT_EQ(ui->carsPosList.size(), 2u);
+    EXPECT_EQ(ui->CurrentLevel, 2);
+    EXPECT_EQ(path->powerAI, 120);
+    // Every scene reference of the controller is filled.
+    EXPECT_TRUE(ui->startTimeUI && ui->poses && ui->currentTime && ui->bestTime && ui->scoreText && ui->wrongWay);
+    EXPECT_TRUE(ui->finishYourTime && ui->finishEnemyTime && ui->finishBestTime && ui->finishYourRank && ui->finishBestRank &&
+                ui->finishLevelBounds && ui->finishRankPrize && ui->finishRacePrize && ui->finishTotalPrize);
+    EXPECT_TRUE(ui->audioToggle && ui->musicToggle && ui->loadingBar && ui->FadeBackGround && ui->Music);
+    EXPECT_TRUE(ui->WheelSteerUI && ui->ButtonsUI && ui->AccelUI && ui->controlButtons && ui->CarPanel && ui->MenuPanel &&
+                ui->puasedPanel && ui->FinishPanel);
+    EXPECT_TRUE(ui->stars.Star1 && ui->stars.Star2 && ui->stars.Star3);
+    EXPECT_GT(ui->stars.bestTime, 20.0f);  // the track's measured target, not the default
+    EXPECT_TRUE(ui->ButtonsUI->activeSelf());
+    EXPECT_FALSE(ui->WheelSteerUI->activeSelf());
+    EXPECT_FALSE(ui->FinishPanel->activeSelf());
+    EXPECT_FALSE(ui->puasedPanel->activeSelf());
+    // The HUD clock sits at the top centre of the screen.
+    h.Frames(1);
+    const Rect clock = ui->currentTime->rectTransform()->screenRect();
+    EXPECT_GT(clock.y, 1080.0f * 0.75f);
+    EXPECT_NEAR(clock.x + clock.width * 0.5f, 960.0f, 2.0f);
+}
+
+TEST(RaceSceneStart, CountdownUnderAFrozenClockAndCarsHeldUntilGo) {
+    RaceHarness h;
+    h.ChooseRace(0, "Hard", 0, "Buttons");
+    h.LoadRace(0);
+    h.AttachAutopilot();
+    game::GameUI* ui = h.ui();
+    const Vector3 p0 = h.playerCar()->transform().position();
+    const Vector3 o0 = h.opponentCar()->transform().position();
+    h.Run(3.0f);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_FLOAT_EQ(ui->areYouReady, 3.0f);
+    ASSERT_TRUE(h.TapToStart());
+    h.Frames(1);
+    EXPECT_EQ(GameObject::Find("TapToStart"), nullptr);  // the tap control is gone
+    float startedAt = -1.0f;
+    float t = 0.0f;
+    while (t < 10.0f && startedAt < 0.0f) {
+        h.Frames(1);
+        t += RaceHarness::kFrame;
+        if (ui->gameStart) startedAt = t;
+        if (!ui->gameStart) {
+            // Held on the brakes: neither car creeps while the countdown runs.
+            EXPECT_LT(Vector3::Distance(h.playerCar()->transform().position(), p0), 0.3f);
+            EXPECT_LT(Vector3::Distance(h.opponentCar()->transform().position(), o0), 0.3f);
+        }
+    }
+    EXPECT_NEAR(startedAt, 7.5f, 0.1f);
+    h.Run(3.0f);
+    EXPECT_GT(Vector3::Distance(h.playerCar()->transform().position(), p0), 5.0f);
+    EXPECT_GT(Vector3::Distance(h.opponentCar()->transform().position(), o0), 5.0f);
+}
+
+TEST(RaceSceneRecovery, LostPlayerCarIsWarnedAndPutBackOnItsWaypoint) {
+    RaceHarness h;
+    h.ChooseRace(0, "Easy", 0, "Buttons");
+    h.LoadRace(0);
+    h.AttachAutopilot();
+    h.TapToStart();
+    h.Run(12.0f);
+    game::AIVehicle* ai = h.playerTracker();
+    game::GameUI* ui = h.ui();
+    ASSERT_GT(ai->pointTime, 2.0f);
+    Transform& car = h.playerCar()->transform();
+    car.setPosition(car.position() + car.right() * 80.0f + Vector3{0.0f, 5.0f, 0.0f});
+    h.Frames(2);
+    EXPECT_TRUE(ai->wrongWay);
+    EXPECT_TRUE(ui->wrongWay->activeSelf());
+    ASSERT_TRUE(h.RunUntil([&] { return !ai->restPosition; }, 8.0f));
+    EXPECT_FALSE(ai->wrongWay);
+    h.Frames(1);
+    EXPECT_FALSE(ui->wrongWay->activeSelf());
+    // Back on its line: near the waypoint it was put on, and driving on from there.
+    EXPECT_LT(Vector3::Distance(car.position(), ai->currentPoint->position()), 6.0f);
+    const float points = ai->pointTime;
+    h.Run(8.0f);
+    EXPECT_GT(ai->pointTime, points);
+    EXPECT_FALSE(ai->wrongWay);
+}
+
+TEST(RaceSceneLap, CountedAtTheFinishTriggerAfterTheFinalWaypoint) {
+    RaceHarness h;
+    h.ChooseRace(0, "Easy", 0, "Buttons");
+    h.LoadRace(0);
+    h.AttachAutopilot();
+    h.TapToStart();
+    GameObject* trigger = GameObject::FindWithTag("FinishColldier");
+    ASSERT_NE(trigger, nullptr);
+    game::AIVehicle* ai = h.playerTracker();
+    game::VehicleControl* car = h.playerCar();
+    bool sawFinishRace = false;
+    const bool done = h.RunUntil(
+        [&] {
+            if (car->finishRace && ai->currentLap == 0) sawFinishRace = true;
+            if (ai->currentLap == 0) return false;
+            return true;
+        },
+        240.0f);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(sawFinishRace);  // the final waypoint came first
+    EXPECT_EQ(ai->currentLap, 1);
+    // The lap counted while the car was at the trigger: within its depth (plus one frame of travel).
+    const Transform& tt = trigger->transform();
+    const Vector3 local = tt.InverseTransformPoint(car->transform().position());
+    const auto* box = trigger->GetComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    const float v = car->speed / 2.7f;
+    EXPECT_LT(std::fabs(local.z - box->center().z), box->size().z * 0.5f + v / 60.0f + 2.5f);
+    EXPECT_LT(std::fabs(local.x), box->size().x * 0.5f + 1.0f);
+    h.Frames(1);
+    EXPECT_TRUE(h.ui()->gameFinish);
+}
+
+TEST(RaceScenePause, ButtonsPauseAndResumeTheRace) {
+    RaceHarness h;
+    h.ChooseRace(1, "Medium", 0, "WheelSteer");
+    h.LoadRace(1);
+    h.AttachAutopilot();
+    h.TapToStart();
+    h.Run(10.0f);
+    game::GameUI* ui = h.ui();
+    ASSERT_TRUE(ui->gameStart);
+    ASSERT_TRUE(ui::Button::PressByName("PauseButton"));
+    const float clock = h.playerTracker()->playerCurrentTime;
+    const Vector3 pos = h.playerCar()->transform().position();
+    h.Run(3.0f);
+    EXPECT_TRUE(ui->puasedPanel->activeSelf());
+    EXPECT_FLOAT_EQ(h.playerTracker()->playerCurrentTime, clock);
+    EXPECT_EQ(h.playerCar()->transform().position(), pos);
+    ASSERT_TRUE(ui::Button::PressByName("ResumeButton"));
+    h.Run(1.0f);
+    EXPECT_FALSE(ui->puasedPanel->activeSelf());
+    EXPECT_NEAR(h.playerTracker()->playerCurrentTime, clock + 1.0f, 0.05f);
+}
+
+TEST(RaceSceneFreeStyle, ScoresFramesInTheAirAndCreditsItOnceWhenLeaving) {
+    RaceHarness h;
+    h.ChooseRace(8, "Easy", 0, "Buttons");
+    h.LoadRace(8);
+    game::RacePath* path = h.racePath();
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->freeStyle);
+    EXPECT_FALSE(path->InstRaceCar);
+    EXPECT_FALSE(path->InstRaceAICar);
+    game::GameUI* ui = h.ui();
+    EXPECT_TRUE(ui->carsPosList.empty());
+    EXPECT_FALSE(ui->AICar);
+    game::VehicleControl* car = h.playerCar();
+    ASSERT_NE(car, nullptr);
+    h.TapToStart();
+    ASSERT_TRUE(h.RunUntil([&] { return ui->gameStart; }, 10.0f));
+    h.Run(1.0f);
+    EXPECT_EQ(ui->scoreFreestyle, 0);  // standing on the ground
+    EXPECT_TRUE(ui->scoreText->gameObject().activeSelf());
+    // Lift the car well clear of the ground and count the frames it is airborne.
+    Transform& t = car->transform();
+    t.setPosition(t.position() + Vector3{0.0f, 12.0f, 0.0f});
+    int airborne = 0;
+    for (int i = 0; i < 180; ++i) {
+        h.Frames(1);
+        if (!car->isGrounded) ++airborne;
+    }
+    EXPECT_GT(airborne, 20);
+    EXPECT_NEAR(ui->scoreFreestyle, airborne, 2);
+    EXPECT_EQ(ui->scoreText->text, std::to_string(ui->scoreFreestyle));
+    // Leaving by restart and then menu before the scene changes credits the score once.
+    const int before = FundsStore::Current().balance(Keys::MoneyBalance);
+    const int score = ui->scoreFreestyle;
+    const int loads = h.scenesLoaded();
+    ui->RestLevel();
+    ui->RestLevel();
+    ui->MenuLevel();
+    EXPECT_EQ(FundsStore::Current().balance(Keys::MoneyBalance), before + score);
+    ASSERT_TRUE(h.RunUntil([&] { return h.scenesLoaded() > loads; }, 10.0f));
+    EXPECT_EQ(h.engine().activeScene().buildIndex(), 2);  // the restart, not the menu
+    h.Run(5.0f);
+    EXPECT_EQ(h.scenesLoaded(), loads + 1);
+    EXPECT_EQ(FundsStore::Current().balance(Keys::MoneyBalance), before + score);
+}
+
+}  // namespace
+}  // namespace lap::test
