@@ -154,33 +154,54 @@ private:
     class Sdk;
     class Fallback;
     class Consent;
+    class Banner;
+    class Interstitial;
+    class Rewarded;
     struct PendingLoad;
+    struct Session;
     friend class Sdk;
     friend class Fallback;
     friend class Consent;
+    friend class Banner;
+    friend class Interstitial;
+    friend class Rewarded;
 
     const HouseCreative* nextCreative(AdFormat format);
     void post(AdOwnerToken owner, std::function<void()> event);
     int deliver();
-    void openLink(const HouseCreative* creative);
+    void openLink(const HouseCreative* creative) const;
+    BannerState* bannerState(int id);
+    void destroyBanner(int id);
+    void completeLoad(PendingLoad& load);
+    void startService(bool fallback);
+    void openSession(Session session);
+    void endSession();
     void storeChoice(ConsentChoice c);
-    bool personalised() const;
+    ConsentChoice storedChoice() const;
+    bool personalised() const { return storedChoice() == ConsentChoice::Personalised; }
+    std::string nextResponseId();
+    bool sdkStarted() const;
+    void bannerShown(const BannerState& state);
 
     HouseAdsConfig config_;
     Clock clock_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // handles watch it: a dead network is ignored
     std::unique_ptr<Sdk> sdk_;
     std::unique_ptr<Fallback> fallback_;
     std::unique_ptr<Consent> consent_;
     AdEventQueue queue_;
     std::vector<BannerState> banners_;
+    std::vector<std::weak_ptr<Banner>> bannerHandles_;  // parallel to banners_
     std::optional<FullScreenState> fullScreen_;
-    std::vector<PendingLoad> pending_;
+    std::unique_ptr<Session> session_;
+    std::vector<std::unique_ptr<PendingLoad>> pending_;
     bool consentFormOpen_ = false;
     bool privacyFormOpen_ = false;
     bool inspectorOpen_ = false;
+    bool consentGathered_ = false;
     std::vector<std::pair<AdOwnerToken, ConsentCallback>> consentWaiters_;
     std::vector<std::pair<AdOwnerToken, ConsentCallback>> privacyWaiters_;
-    std::vector<size_t> nextOfFormat_ = std::vector<size_t>(3, 0);
+    size_t nextOfFormat_[3] = {0, 0, 0};
     int nextId_ = 1;
     int loadsStarted_ = 0;
     int impressions_ = 0;
