@@ -355,3 +355,28 @@ TEST(VehicleBoost, ConditionsDrainAndRefill) {
     while (vc.powerShift < 100.0f && steps < 1000) { step(); ++steps; }
     EXPECT_NEAR(steps, 250, 1);
 }
+
+// Car data with a zero divisor is refused when the files load; a component whose fields were set
+// to such values by code keeps running with finite values and says so once.
+TEST(VehicleEngine, ZeroDivisorsSetByCodeStayFinite) {
+    CarWorld w;
+    GameUI* ui = w.AddRaceController();
+    ui->gameStart = true;
+    TestCar car = MakeTestCar({0, 0.4f, 0}, {.control = ControlMode::touch});
+    VehicleControl& vc = *car.vc;
+    vc.carSetting.maxSteerAngle = 0.0f;
+    vc.carSetting.shiftUpRPM = vc.carSetting.idleRPM;
+    vc.efficiencyTableStep = 0.0f;
+    vc.steer = 0.5f;
+    vc.accelFwd = 1.0f;
+    LogCapture log;
+    w.Run(1.0f);
+    EXPECT_TRUE(std::isfinite(vc.Pitch));
+    EXPECT_TRUE(std::isfinite(vc.torqueTerm()));
+    EXPECT_TRUE(std::isfinite(vc.motorRPM));
+    for (WheelCollider* wc : car.wheels) EXPECT_TRUE(std::isfinite(wc->steerAngle()));
+    EXPECT_EQ(log.count("maxSteerAngle is 0"), 1);
+    EXPECT_EQ(log.count("shiftUpRPM equals idleRPM"), 1);
+    EXPECT_EQ(log.count("efficiencyTableStep is not above 0"), 1);
+    EXPECT_GT(vc.speed, 1.0f);  // still drives
+}
