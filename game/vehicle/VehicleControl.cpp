@@ -311,8 +311,8 @@ void VehicleControl::inputStage() {
                 shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
             }
             if (!carSetting.automatic) {
-                if (Input::GetKeyDown("page up")) ShiftUp();
-                if (Input::GetKeyDown("page down")) ShiftDown();
+                if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();  // the "page up" key
+                if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();  // "page down"
             }
         }
         return;
