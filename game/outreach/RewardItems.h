@@ -14,6 +14,7 @@
 #include "platform/scene/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,11 +33,11 @@ public:
     std::string FacebookLink;  // empty: devInfo's rewardLinks at Awake
     std::string YoutubeLink;
     std::string TwitterLink;
-    std::string PP_Facebook = "facebook";
-    std::string PP_Developer = "developer";
-    std::string PP_Youtube = "youtube";
-    std::string PP_Twitter = "twitter";
-    std::string PP_Rate = "RateDialog";
+    std::string PP_Facebook;   // "facebook" (game/state/Keys.h)
+    std::string PP_Developer;  // "developer"
+    std::string PP_Youtube;    // "youtube"
+    std::string PP_Twitter;    // "twitter"
+    std::string PP_Rate;       // "RateDialog"
     Ref<ui::Button> Button_Facebook, Button_Developer, Button_Youtube, Button_Twitter, Button_Rate;
     Ref<ui::Button> Button_Watch;
 
@@ -60,8 +61,13 @@ public:
     // The video reward without a RewardItems in the scene: money, points and the menu's money
     // display when there is one (what Reward does).
     static void CreditVideoReward();
-    // RefreshMoneyText of the MainMenu on the main camera's object, if there is one.
+    // Refreshes the menu's money display: RefreshMoneyText of the MainMenu on the main camera's
+    // object, if there is one. The menu lives in a library built on this one, so the menu side
+    // installs the call (content/outreach does it); until then nothing is refreshed.
     static void RefreshMoneyDisplay();
+    static void SetMoneyDisplayRefresher(std::function<void()> refresh);
+
+    RewardItems();
 
 protected:
     void Awake() override;
