@@ -33,7 +33,7 @@ class SavedProgress {
 public:
     explicit SavedProgress(const Options& options) : store_(SqlitePrefBackend::Open(ResolveDataFolder(options.dataDir))) {
         PrefStore::SetCurrent(&store_);
-        auto funds = FundsConfig::Load(GameDataDir() / "config" / "storage.json");
+        auto funds = FundsConfig::Load(FundsConfig::DefaultFile());
         if (!funds.ok()) Log::Warn("{}", funds.error);
         FundsStore::Configure(std::move(funds.config));
     }

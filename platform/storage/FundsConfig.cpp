@@ -1,5 +1,7 @@
 #include "platform/storage/FundsConfig.h"
 
+#include "platform/core/DataPath.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -47,7 +49,7 @@ FundsConfig FundsConfig::BuiltIn() {
 }
 
 std::filesystem::path FundsConfig::DefaultFile() {
-    return std::filesystem::path(LAPLINE_SOURCE_DATA_DIR) / "config" / "storage.json";
+    return GameDataDir() / "config" / "storage.json";
 }
 
 FundsConfig::Loaded FundsConfig::Load(const std::filesystem::path& file) {

@@ -1,5 +1,6 @@
 #include "platform/ui/Font.h"
 
+#include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
 
 #include <ft2build.h>
@@ -11,10 +12,6 @@
 #include <array>
 #include <cstring>
 #include <unordered_map>
-
-#ifndef LAPLINE_SOURCE_DATA_DIR
-#define LAPLINE_SOURCE_DATA_DIR "data"
-#endif
 
 namespace lap::ui {
 
@@ -200,7 +197,7 @@ struct FontLibrary::Impl {
     }
 };
 
-std::string FontLibrary::DefaultFontDir() { return std::string(LAPLINE_SOURCE_DATA_DIR) + "/fonts"; }
+std::string FontLibrary::DefaultFontDir() { return (GameDataDir() / "fonts").string(); }
 
 FontLibrary::FontLibrary(std::string fontDir) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
