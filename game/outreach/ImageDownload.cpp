@@ -25,8 +25,8 @@ void ImageDownload::Start() {
     }
     // Both run side by side on the downloader's worker; their results come back between frames
     // and only while this component lives (its life token goes with each request).
-    web->RequestPicture(image, lifeToken(), [this](const WebResult& r) { OnImageDownloaded(r); });
-    web->RequestText(link, lifeToken(), [this](const WebResult& r) { OnLinkDownloaded(r); });
+    web->RequestPicture(image, lifeToken(), [this](const WebResult& r) { OnImageDownloaded(r); }, downloadOptions);
+    web->RequestText(link, lifeToken(), [this](const WebResult& r) { OnLinkDownloaded(r); }, downloadOptions);
 }
 
 void ImageDownload::OnLinkDownloaded(const WebResult& result) {

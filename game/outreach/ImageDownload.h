@@ -18,13 +18,13 @@
 #include "platform/core/Image.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
+#include "platform/services/WebClient.h"
 
 #include <memory>
 #include <string>
 
 namespace lap {
 class GameObject;
-struct WebResult;
 namespace ui {
 class Image;
 class Text;
@@ -49,6 +49,8 @@ public:
     Ref<ui::Text> publisherText;
     bool downloadedLinkBool = false;
     bool downloadedImageBool = false;
+    // Limits of the two downloads (timeouts, size cap); the downloader's defaults unless set.
+    WebRequestOptions downloadOptions;
 
     void ButtonClick();
 
