@@ -323,6 +323,32 @@ void Autopilot::plan() {
     }
     if (!aimSet) aim = pointAtArc(aimArc);
 
+    // The opponent in the way: pass it on the side it leaves free, a few metres off the line
+    // (still close enough to the waypoints), and do not drive into it while that is not possible.
+    float followSpeed = INFINITY;
+    float wantShift = 0.0f;
+    if (const GameObject* other = ui->AICar.get(); other != nullptr && other->activeInHierarchy()) {
+        const Vector3 op = other->transform().position();
+        const Vector3 f = self.forward();
+        const Vector3 r = self.right();
+        const float ox = (op.x - pos.x) * r.x + (op.z - pos.z) * r.z;  // beside us (+: right)
+        const float oz = (op.x - pos.x) * f.x + (op.z - pos.z) * f.z;  // ahead of us
+        const Rigidbody* ob = other->GetComponent<Rigidbody>();
+        const Vector3 ov = ob != nullptr ? ob->velocity() : Vector3{};
+        const float otherAlong = ov.x * f.x + ov.z * f.z;
+        if (oz > -3.0f && oz < 12.0f + 1.2f * v && std::fabs(ox) < 4.5f && otherAlong < v + 1.0f) {
+            const float side = ox > 0.0f ? -1.0f : 1.0f;
+            wantShift = side * std::min(3.5f, 4.5f - std::fabs(ox) + 1.0f);
+            if (oz > 0.0f && oz < 10.0f && std::fabs(ox) < 2.2f) followSpeed = std::max(0.0f, otherAlong - 0.5f);
+        }
+    }
+    avoidShift_ += std::clamp(wantShift - avoidShift_, -4.0f * Time::fixedDeltaTime(), 4.0f * Time::fixedDeltaTime());
+    if (!aimSet && std::fabs(avoidShift_) > 0.01f) {
+        const Vector3 d = pointAtArc(aimArc + 1.0f) - pointAtArc(aimArc - 1.0f);
+        const float len = std::sqrt(d.x * d.x + d.z * d.z);
+        if (len > 1e-4f) aim += Vector3{d.z / len, 0.0f, -d.x / len} * avoidShift_;
+    }
+
     Rigidbody* body = car->myRigidbody.get();
     const Vector3 velocity = body != nullptr ? body->velocity() : Vector3{};
     const float yawRate = body != nullptr ? body->angularVelocity().y : 0.0f;  // rad/s, +: turning right
@@ -347,13 +373,12 @@ void Autopilot::plan() {
     // Speed: the braking envelope of the next two line points.
     const size_t i1 = (nearest_ + 1) % n;
     const size_t i2 = (nearest_ + 2) % n;
-    (void)velocity;
     const float d1 = planDistance(pos, line_[i1]);
     const float d2 = d1 + planDistance(line_[i1], line_[i2]);
     const float vCur = cornerSpeed_[nearest_];
     const float v1 = std::sqrt(cornerSpeed_[i1] * cornerSpeed_[i1] + 2.0f * brakeDecel * d1);
     const float v2 = std::sqrt(cornerSpeed_[i2] * cornerSpeed_[i2] + 2.0f * brakeDecel * d2);
-    plannedSpeed_ = std::min({v1, v2, std::max(vCur, cornerSpeed_[i1])});
+    plannedSpeed_ = std::min({v1, v2, std::max(vCur, cornerSpeed_[i1]), followSpeed});
 
     if (!ui->gameStart) {
         // Held on the brakes until the start: stay off the pedals (revving changes nothing).
@@ -375,30 +400,53 @@ void Autopilot::plan() {
     }
     if (v < 1.0f && throttleCmd_ > 0.5f) stuckTime_ += dt;
     else stuckTime_ = 0.0f;
-    if (stuckTime_ > 1.0f) {
+    if (stuckTime_ > 0.8f) {
         stuckTime_ = 0.0f;
-        reverseTime_ = 1.5f;
+        reverseTime_ = 2.5f;
         throttleCmd_ = -1.0f;
         return;
     }
 
-    // Speed. Lifting off is already a firm brake (the car's coasting brake on every wheel), and
-    // the brake pedal locks every wheel, so the pedal is only pulsed, every other step, when far
-    // too fast; a whisper of throttle lets the car roll freely when just above the plan.
-    ++step_;
+    // Speed. The brake pedal locks every wheel (no steering while it is held) and the car keeps
+    // its drive torque for a moment after the throttle is released, so pulsing the pedal would
+    // only pump the engine: brake in one go, on a fairly straight line, from clearly too fast down
+    // to the plan; otherwise lift (the coasting brake) or let the car roll with a whisper of
+    // throttle when just above the plan.
     const float over = v - plannedSpeed_;
-    if (over > 3.5f && v > 6.0f) {
-        throttleCmd_ = (step_ % 3 != 0) ? -1.0f : 0.0f;  // two steps in three
-    } else if (over > 1.5f && v > 6.0f) {
-        throttleCmd_ = (step_ % 2 == 0) ? -1.0f : 0.0f;  // every other step
-    } else if (over > 0.5f) {
-        throttleCmd_ = 0.0f;
+    if (braking_) {
+        if (over < 0.3f || sliding_ || v < 6.0f) braking_ = false;
+    } else if (over > 2.0f && !sliding_ && std::fabs(steerCmd_) < 0.35f && v > 6.0f) {
+        braking_ = true;
+    }
+    if (braking_) {
+        throttleCmd_ = -1.0f;
+    } else if (over > 0.3f) {
+        // Lifting brakes every wheel a little, the light back ones most: in a corner that can swing
+        // the tail out, so there the car only rolls.
+        throttleCmd_ = std::fabs(steerCmd_) < 0.25f ? 0.0f : 0.02f;
     } else if (over > -1.0f) {
         throttleCmd_ = 0.02f;
     } else {
         throttleCmd_ = 1.0f;
     }
-    boostCmd_ = useBoost && throttleCmd_ >= 1.0f && std::fabs(steerCmd_) < 0.15f && plannedSpeed_ > v + 8.0f;
+    // Stability: the car slides when its path leaves its heading (body slip) or it yaws against the
+    // steering. Then the engine stays off (the car rolls freely) and the brake pedal, which locks
+    // every wheel, is not touched; full lock and full power would turn a slide into a spin.
+    const Vector3 fwd = self.forward();
+    const float vPlan = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+    float slip = 0.0f;
+    if (vPlan > 3.0f) {
+        const float fPlan = std::sqrt(fwd.x * fwd.x + fwd.z * fwd.z);
+        const float c = (fwd.x * velocity.x + fwd.z * velocity.z) / (fPlan * vPlan + 1e-6f);
+        slip = std::acos(std::clamp(c, -1.0f, 1.0f)) * kDeg;
+    }
+    const bool yawingAgainst = std::fabs(yawRate) > 0.35f && yawRate * steerCmd_ < 0.0f && std::fabs(steerCmd_) > 0.1f;
+    sliding_ = slip > slideAngle || yawingAgainst;
+    if (sliding_ && throttleCmd_ != 0.0f) {
+        throttleCmd_ = 0.02f;
+        braking_ = false;
+    }
+    boostCmd_ = useBoost && !sliding_ && throttleCmd_ >= 1.0f && std::fabs(steerCmd_) < 0.15f && plannedSpeed_ > v + 8.0f;
 }
 
 void Autopilot::apply() {

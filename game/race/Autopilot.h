@@ -41,10 +41,11 @@ public:
     float lookAhead = 9.0f;         // m, pure-pursuit look-ahead at rest
     float lookAheadPerSpeed = 0.35f;  // extra m of look-ahead per m/s
     float lateralGrip = 7.5f;       // m/s^2 the corner speed planner counts on
-    float brakeDecel = 5.0f;        // m/s^2 the planner counts on when slowing for a corner
+    float brakeDecel = 6.0f;        // m/s^2 the planner counts on when slowing for a corner
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
     float steerGain = 1.15f;        // wheel angle asked for per kinematic angle (tyres slip)
+    float slideAngle = 7.0f;        // deg of body slip above which the car counts as sliding
     float passMargin = 3.0f;        // m, how far past the tracker's next waypoint the car may aim
 
     // What the last frame did (tests, debugging).
@@ -87,9 +88,11 @@ private:
     float throttleCmd_ = 0.0f;
     bool boostCmd_ = false;
     bool warned_ = false;
+    bool sliding_ = false;
+    float avoidShift_ = 0.0f;   // m beside the line while passing the opponent (+: right)
     float stuckTime_ = 0.0f;    // s at a standstill with the throttle down
     float reverseTime_ = 0.0f;  // s of backing out left
-    uint32_t step_ = 0;         // physics steps planned (brake pulses)
+    bool braking_ = false;      // holding the brake pedal (until down to the plan)
     float wheelbase_ = 0.0f;
     std::unique_ptr<WheelPublisher> wheel_;  // the "steeringWheel" axis while it drives
     // The racing line: waypoint positions in chain order from the car's start waypoint, and the

@@ -22,6 +22,7 @@ TEST(RaceSmoke, Trace) {
     h.ChooseRace(level, std::getenv("DIFF") ? std::getenv("DIFF") : "Easy", 0, std::getenv("SCHEME") ? std::getenv("SCHEME") : "Buttons");
     h.LoadRace(level);
     game::Autopilot* ap = h.AttachAutopilot();
+    if (std::getenv("SOLO")) h.opponentCar()->gameObject().SetActive(false);
     h.TapToStart();
     FILE* wf = std::fopen("/tmp/h-way.csv", "w");
     {
@@ -59,7 +60,7 @@ TEST(RaceSmoke, Trace) {
                         h.engine().time().time, oa->brake, oa->accel, o->brake, o->accel, o->currentGear, o->myRigidbody->IsSleeping(), oa->steerEvent,
                         oa->next_point ? oa->next_point->gameObject().name.c_str() : "-", oa->currentPoint ? oa->currentPoint->gameObject().name.c_str() : "-",
                         oa->waysActive, o->finishRace);
-        if (pa->currentLap >= 1 && oa->currentLap >= 1) break;
+        if (pa->currentLap >= 1 && (oa->currentLap >= 1 || std::getenv("SOLO"))) break;
     }
     std::fclose(f);
     std::printf("player lap %d %.2f opp lap %d %.2f\n", h.playerTracker()->currentLap, h.playerTracker()->playerLastTime,
