@@ -100,10 +100,10 @@ int runEngine(const Options& options, PrefStore& store) {
 
     const bool race = options.race.has_value();
     if (race) {
-        const std::string problem = StoreRaceChoices(options);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "lapline: %s\n", problem.c_str());
-            return 2;
+        const RaceChoiceResult choices = StoreRaceChoices(options);
+        if (choices.exitCode != 0) {
+            std::fprintf(stderr, "lapline: %s\n", choices.message.c_str());
+            return choices.exitCode;
         }
         engine.LoadSceneNow(content::RaceBuildIndex(*options.race));
         if (!BeginRace(engine, options)) return 1;

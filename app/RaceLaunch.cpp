@@ -7,6 +7,7 @@
 #include "game/track/AIVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Time.h"
 
 #include <fmt/format.h>
 
@@ -14,26 +15,35 @@ namespace lap::app {
 
 using game::GameUI;
 
-std::string StoreRaceChoices(const Options& o) {
+RaceChoiceResult StoreRaceChoices(const Options& o) {
     const int level = o.race.value_or(0);
+    // The race needs the whole car list: a refused catalog stops the game with its reasons.
+    auto cars = content::CarTemplates::Shared();
+    if (!cars)
+        return {1, "the car files could not be loaded:\n" +
+                       content::CarTemplatesResult{nullptr, content::CarTemplates::SharedErrors()}.message()};
     if (o.car) {
-        auto cars = content::CarTemplates::Shared();
-        if (!cars) return "the car files could not be loaded:\n" + content::CarTemplatesResult{nullptr, content::CarTemplates::SharedErrors()}.message();
         const int count = static_cast<int>(cars->player.size());
-        if (*o.car >= count) return fmt::format("--car {} is out of range: the garage has cars 0 to {}", *o.car, count - 1);
+        if (*o.car >= count) return {2, fmt::format("--car {} is out of range: the garage has cars 0 to {}", *o.car, count - 1)};
         game::Keys::CurrentCar.set(*o.car);
     }
     game::Keys::CurrentLevelNumber.set(level);
     std::string mode = o.difficulty;
     if (mode.empty()) mode = game::Keys::GameMode.get();
-    if (mode.empty()) mode = "Easy";
+    if (mode.empty()) mode = std::string(game::Keys::GameModes::Easy);
     game::Keys::GameMode.set(mode);
     game::Keys::MaxLaps.set(game::Keys::GameModes::MaxLapsFor(mode));
     if (!o.controls.empty()) game::Keys::ControlMode.set(o.controls);
-    return {};
+    // What the menu seeds at its start, which a direct race skips: the steering response (a 0 would
+    // leave a touch-steered car unable to steer) and the control scheme.
+    if (game::Keys::AxleSteerCon.get() == 0.0f) game::Keys::AxleSteerCon.set(game::Keys::AxleSteerConSeed);
+    if (game::Keys::ControlMode.get().empty()) game::Keys::ControlMode.set(std::string(game::Keys::ControlModeSeed));
+    return {0, {}};
 }
 
 namespace {
+constexpr int kFreeStyleLevel = 8;
+constexpr float kFreeStyleSeconds = 70.0f;  // about a minute after the countdown
 GameUI* findGameUI() { return FindObjectOfType<GameUI>(); }
 }  // namespace
 
@@ -55,7 +65,15 @@ bool BeginRace(Engine& engine, const Options& options) {
 
 std::optional<std::string> RaceResultLine() {
     GameUI* ui = findGameUI();
-    if (ui == nullptr || ui->earnedStars() < 0) return std::nullopt;
+    if (ui == nullptr) return std::nullopt;
+    if (ui->CurrentLevel == kFreeStyleLevel) {
+        // The arena has no finish: a scripted run reports its airtime score after a set drive.
+        // Scaled time: the frozen wait for the start tap does not count, the intro and countdown do.
+        if (!ui->gameStart || Time::timeSinceLevelLoad() < kFreeStyleSeconds) return std::nullopt;
+        return fmt::format("level {} free style: airtime score {} after {} of driving", ui->CurrentLevel, ui->scoreFreestyle,
+                           ui->FormatSeconds(Time::timeSinceLevelLoad()));
+    }
+    if (ui->earnedStars() < 0) return std::nullopt;
     auto time = [ui](const Ref<game::AIVehicle>& a) -> std::string {
         const game::AIVehicle* v = a.get();
         return v != nullptr && v->currentLap >= 1 ? ui->FormatSeconds(v->playerLastTime) : "--:--.--";

@@ -14,14 +14,19 @@ namespace lap::app {
 
 // Checks the choices against the game's data (the car index against the garage list) and stores
 // them: "CurrentLevelNumber", "GameMode" with "MaxLaps", "CurrentCar", "ControlMode".
-// Returns an error message for an out-of-range choice (exit 2).
-std::string StoreRaceChoices(const Options& options);
+// An out-of-range choice gives exit code 2 and a message; car files that cannot be loaded give 1.
+struct RaceChoiceResult {
+    int exitCode = 0;
+    std::string message;
+};
+RaceChoiceResult StoreRaceChoices(const Options& options);
 
 // After the race scene is loaded: puts the autopilot on the main camera (with --autopilot), or taps
 // start. Returns false when the scene has no race controller.
 bool BeginRace(Engine& engine, const Options& options);
 
-// The one-line result once the player's results are shown; empty before.
+// The one-line result once the player's results are shown; empty before. In the free-style arena,
+// which has no finish, the airtime score after a minute of driving.
 std::optional<std::string> RaceResultLine();
 
 }  // namespace lap::app
