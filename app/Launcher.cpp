@@ -2,6 +2,7 @@
 
 #include "app/Backends.h"
 #include "app/RaceLaunch.h"
+#include "content/cars/CarTemplates.h"
 #include "content/race/RaceScene.h"
 #include "content/scenes/SceneRegistry.h"
 #include "platform/core/DataPath.h"
@@ -95,6 +96,14 @@ int runEngine(const Options& options, PrefStore& store) {
             Log::Error("cannot open the game window: {} (use --headless to run without one)", error);
             return 1;
         }
+    }
+    if (!options.headless && !options.autopilot) {
+        // At a desktop the player drives with the keyboard or a gamepad: player cars read the named
+        // axes. Scripted runs keep the cars' own scheme, so the autopilot uses the on-screen controls.
+        content::CarPrefabOptions cars;
+        cars.controlMode = game::ControlMode::simple;
+        auto loaded = content::CarTemplates::Load(content::CarLoader::DataDir(), cars);
+        if (loaded.ok()) content::CarTemplates::SetShared(loaded.set);
     }
     content::RegisterGameScenes(engine);
 
