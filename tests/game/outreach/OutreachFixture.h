@@ -106,6 +106,8 @@ public:
     }
 
     void Frames(int n = 1) { engine_->RunFrames(n); }
+    // Hands downloads to the game through this web client (null: none).
+    void UseWeb(WebClient* web) { Services::Set(&links_, &reach_, web); }
 
     // Registers scene `index` with nothing in it (or what `build` adds) and switches to it now.
     void SwitchScene(int index, std::function<void(Scene&)> build = {}) {
