@@ -323,9 +323,28 @@ void Autopilot::plan() {
     }
     if (!aimSet) aim = pointAtArc(aimArc);
 
+    // Knocked off the line with the tracker's waypoint close by but well to one side (after a
+    // crash, say): turn in to it slowly instead of circling it.
+    float followSpeed = INFINITY;
+    if (target >= 0 && tracker_) {
+        const Vector3& wp = line_[static_cast<size_t>(target)];
+        const Transform* noseT = tracker_->hitFront.get();
+        const Vector3 nose = noseT != nullptr ? noseT->position() : pos;
+        const Vector3 f = self.forward();
+        const float wx = wp.x - nose.x, wz = wp.z - nose.z;
+        const float dist = std::sqrt(wx * wx + wz * wz);
+        if (dist > 4.0f && dist < 20.0f) {
+            const float cosBearing = (wx * f.x + wz * f.z) / (dist * std::sqrt(f.x * f.x + f.z * f.z) + 1e-6f);
+            if (cosBearing < 0.75f) {  // more than about 40 degrees off the nose
+                aim = wp;
+                aimSet = true;
+                followSpeed = 7.0f;
+            }
+        }
+    }
+
     // The opponent in the way: pass it on the side it leaves free, a few metres off the line
     // (still close enough to the waypoints), and do not drive into it while that is not possible.
-    float followSpeed = INFINITY;
     float wantShift = 0.0f;
     if (const GameObject* other = ui->AICar.get(); other != nullptr && other->activeInHierarchy()) {
         const Vector3 op = other->transform().position();
