@@ -251,7 +251,7 @@ void BuildScenery(const TrackData& track, const Centreline* line, const RoadLayo
             const float yaw = rng.unit() * 360.0f, sc = rng.range(0.8f, 1.3f), tintV = rng.range(0.85f, 1.1f);
             const int variant = rng.range(0, PropKit::kVariants);
             const float de = edgeDistance(p);
-            const float band = circuit ? 1.0f - Smoothstep(35.0f, 130.0f, de) : 1.0f - Smoothstep(30.0f, 140.0f, de);
+            const float band = circuit ? 1.0f - Smoothstep(25.0f, 110.0f, de) : 1.0f - Smoothstep(30.0f, 140.0f, de);
             if (u >= accept * band) continue;
             float acc = 0.0f;
             PropType type = mix.back().type;

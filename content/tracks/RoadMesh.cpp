@@ -92,9 +92,9 @@ RoadLayout LayoutRoad(const TrackData& track, const Centreline& line) {
                               (i + 1 < n && (lay.kerbLeft[i] != lay.kerbLeft[i + 1] || lay.kerbRight[i] != lay.kerbRight[i + 1]));
         const float dist = b.s - a.s;
         const bool chunkEdge = std::floor(b.s / chunkLen) != std::floor(line.samples[i - 1].s / chunkLen);
-        const bool keep = dist >= 6.0f - 1e-3f || AngleBetween(a.tangent, b.tangent) > 2.5f ||
+        const bool keep = dist >= 8.0f - 1e-3f || AngleBetween(a.tangent, b.tangent) > 3.5f ||
                           std::fabs(a.bank - b.bank) > 1.0f || std::fabs(a.width - b.width) > 0.25f ||
-                          std::fabs(a.tangent.y - b.tangent.y) > 0.015f || kerbEdge || (kerbHere && dist >= 3.9f) ||
+                          std::fabs(a.tangent.y - b.tangent.y) > 0.01f || kerbEdge || (kerbHere && dist >= 3.9f) ||
                           chunkEdge;
         if (keep) {
             lay.rows.push_back(i);
@@ -195,8 +195,12 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
             const float sg = side == 0 ? -1.0f : 1.0f;
             const std::vector<uint8_t>& k = side == 0 ? lay.kerbLeft : lay.kerbRight;
             const float kh = 0.06f * kerbFactor(k, i);
+            // Profile: centre, road edge, kerb outer edge, shoulder edge, skirt edge (buried). The
+            // verge falls 0.9 m from the road edge to the skirt edge; the kerb point lies on that
+            // line when no kerb is laid.
             const float xs[5] = {0.0f, hw, hw + 1.0f, hs, hs + 3.0f};
-            const float ys[5] = {0.0f, 0.0f, kh > 0.0f ? kh : -0.05f / sh, -0.05f, -0.9f};
+            const float fall = 0.9f / (sh + 3.0f);
+            const float ys[5] = {0.0f, 0.0f, kh > 0.0f ? kh : -fall, -fall * sh, -0.9f};
             for (int q = 0; q < 5; ++q) {
                 pr.x[side][q] = sg * xs[q];
                 pr.p[side][q] = smp.position + smp.right * (sg * xs[q]) + smp.up * ys[q];
@@ -242,19 +246,14 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
             // Kerb strip: street when laid at either end, otherwise part of the verge.
             const std::vector<uint8_t>& k = right ? lay.kerbRight : lay.kerbLeft;
             const bool kerb = k[lay.rows[r]] || k[lay.rows[r1 % rowCount]];
-            if (kerb) {
+            // The verge: one strip from the kerb (or the road edge) falling to the buried skirt
+            // edge, so the shoulder slopes gently away from the road.
+            const int verge0 = kerb ? 2 : 1;
+            if (kerb)
                 emit(m.road, 1, 2, stripNormal(a, sa, 1, 2), stripNormal(b, sb, 1, 2), kerbColor, kerbColor,
                      {kerbU[0], va}, {kerbU[1], va}, {kerbU[0], vb}, {kerbU[1], vb});
-                emit(m.ground, 2, 3, stripNormal(a, sa, 2, 3), stripNormal(b, sb, 2, 3), vergeColor, vergeColor,
-                     groundUv(a.p[side][2]), groundUv(a.p[side][3]), groundUv(b.p[side][2]), groundUv(b.p[side][3]));
-            } else {
-                // No kerb: the shoulder runs straight from the road edge (the idle kerb point lies
-                // within a centimetre of that line).
-                emit(m.ground, 1, 3, stripNormal(a, sa, 1, 3), stripNormal(b, sb, 1, 3), vergeColor, vergeColor,
-                     groundUv(a.p[side][1]), groundUv(a.p[side][3]), groundUv(b.p[side][1]), groundUv(b.p[side][3]));
-            }
-            emit(m.ground, 3, 4, stripNormal(a, sa, 3, 4), stripNormal(b, sb, 3, 4), vergeColor, skirtColor,
-                 groundUv(a.p[side][3]), groundUv(a.p[side][4]), groundUv(b.p[side][3]), groundUv(b.p[side][4]));
+            emit(m.ground, verge0, 4, stripNormal(a, sa, verge0, 4), stripNormal(b, sb, verge0, 4), vergeColor, skirtColor,
+                 groundUv(a.p[side][verge0]), groundUv(a.p[side][4]), groundUv(b.p[side][verge0]), groundUv(b.p[side][4]));
         }
     }
 
@@ -280,7 +279,7 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
             }
             const TrackSample& a = rowSample(brow.back());
             const TrackSample& b = rowSample(r);
-            if (b.s - a.s >= 12.0f - 1e-3f || AngleBetween(a.tangent, b.tangent) > 4.0f || std::fabs(a.bank - b.bank) > 2.0f ||
+            if (b.s - a.s >= 12.0f - 1e-3f || AngleBetween(a.tangent, b.tangent) > 6.0f || std::fabs(a.bank - b.bank) > 2.0f ||
                 std::fabs(a.tangent.y - b.tangent.y) > 0.03f || std::fabs(a.width - b.width) > 0.5f)
                 brow.push_back(r);
         }
@@ -295,9 +294,9 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
             // Profile polyline from the road side over the top to the far side (outward, up).
             std::vector<std::pair<float, float>> prof;
             Color col = wallColor;
-            if (style == BarrierStyle::Wall) prof = {{-0.30f, -0.35f}, {-0.22f, 1.0f}, {0.22f, 1.0f}, {0.30f, -0.35f}};
+            if (style == BarrierStyle::Wall) prof = {{-0.30f, -0.7f}, {-0.22f, 1.0f}, {0.22f, 1.0f}, {0.30f, -0.7f}};
             else if (style == BarrierStyle::Snowbank) {
-                prof = {{-1.0f, -0.35f}, {-0.6f, 0.55f}, {0.0f, 1.05f}, {0.6f, 0.7f}, {1.1f, -0.35f}};
+                prof = {{-1.0f, -0.7f}, {-0.35f, 0.85f}, {0.45f, 0.9f}, {1.1f, -0.7f}};
                 col = snowColor;
             } else {
                 // The W-beam as a thin band: the road face, then (reversed) the back face.
@@ -313,7 +312,11 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
                 const float ao0 = prof[q].second < 0.0f ? 0.7f : 1.0f, ao1 = prof[q + 1].second < 0.0f ? 0.7f : 1.0f;
                 // The profile runs from the road outward over the top: seen from outside the
                 // strip, (a0, b0, b1, a1) is clockwise on the right side, reversed on the left.
-                const uint32_t c0 = PackColor(col, ao0), c1 = PackColor(col, ao1);
+                Color faceCol = col;
+                // Walls: the top alternates the theme's accent and white every 10 m.
+                if (style == BarrierStyle::Wall && q == 1)
+                    faceCol = (static_cast<int>(std::floor(rowS(r) / 10.0f)) % 2 == 0) ? th.accent : Color{0.95f, 0.95f, 0.95f};
+                const uint32_t c0 = PackColor(faceCol, ao0), c1 = PackColor(faceCol, ao1);
                 if (side == 1) {
                     const Vector3 fn = Vector3::Cross(b0 - a0, b1 - a0).normalized();
                     const uint32_t i0 = mb.vertex(a0, fn, {0, 0}, c0), i1 = mb.vertex(b0, fn, {1, 0}, c0);
@@ -326,26 +329,17 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
                     mb.quad(i0, i1, i2, i3);
                 }
             }
-            if (style == BarrierStyle::Wall) {
-                // A painted band along the top of the road face.
-                const Color band = (static_cast<int>(std::floor(s0 / 10.0f)) % 2 == 0) ? th.accent : Color{0.95f, 0.95f, 0.95f};
-                const Vector3 a0 = barrierPoint(sa, -0.235f, 0.72f), a1 = barrierPoint(sa, -0.225f, 0.95f);
-                const Vector3 b0 = barrierPoint(sb, -0.235f, 0.72f), b1 = barrierPoint(sb, -0.225f, 0.95f);
-                const Vector3 off = (side == 1 ? -sa.right : sa.right) * 0.01f;
-                if (side == 1) mb.flatQuad(a0 + off, a1 + off, b1 + off, b0 + off, PackColor(band));
-                else mb.flatQuad(a0 + off, b0 + off, b1 + off, a1 + off, PackColor(band));
-            }
         }
-        // Rail posts every 10 m.
+        // Rail posts every 16 m: three-sided, open prisms behind the beam.
         if (style == BarrierStyle::Rail) {
-            const long every = std::max<long>(1, std::lround(10.0f / line.ds));
+            const long every = std::max<long>(1, std::lround(16.0f / line.ds));
             for (size_t i = 0; i < n; i += static_cast<size_t>(every)) {
                 const TrackSample& smp = line.samples[i];
                 const int c = std::min(chunks - 1, static_cast<int>(std::floor(smp.s / chunkLen)));
-                const Vector3 base = barrierPoint(smp, 0.12f, -0.3f);
-                const Quaternion q = Quaternion::LookRotation(smp.tangent, smp.up);
-                cm[static_cast<size_t>(c)]->barrier.box(base + smp.up * 0.55f, q, {0.12f, 1.1f, 0.12f},
-                                                        PackColor(postColor, 0.9f), false, 0.6f);
+                const Vector3 base = barrierPoint(smp, 0.12f, -0.6f);
+                const float yaw = std::atan2(smp.tangent.x, smp.tangent.z) * kRad2Deg;
+                cm[static_cast<size_t>(c)]->barrier.frustum(base, 0.09f, 0.08f, 1.45f, 3, PackColor(postColor, 0.5f),
+                                                            PackColor(postColor, 0.95f), false, yaw);
             }
         }
         // Collision: greedy chord runs within 5 cm, boxes 0.6 m thick with 0.2 m overlap.

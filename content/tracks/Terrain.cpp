@@ -231,7 +231,7 @@ void BuildTerrainMeshes(const TrackData& track, const TerrainGrid& g, PartsOut& 
             // Drawn terrain is coarser than the 8 m collision grid: 16 m cells near the road (where
             // the ground is flat beside the verge anyway), 32 m and 64 m further out, with skirts
             // hanging over the seams to finer tiles.
-            const int step = nearest < 70.0f ? 2 : (nearest < 220.0f ? 4 : 8);
+            const int step = nearest < 45.0f ? 2 : (nearest < 170.0f ? 4 : 8);
             MeshBuilder mb(fmt::format("terrain.{}.{}", tx, tz));
             const int cells = tileCells / step;
             std::vector<uint32_t> idx(static_cast<size_t>((cells + 1) * (cells + 1)));

@@ -505,7 +505,23 @@ void ValidateGeometry(const TrackData& track, const Centreline& line, std::vecto
     }
 }
 
+namespace {
+
+// Signed plan curvature through three points (Menger), positive for a right turn.
+float Curv3(const Vector3& a, const Vector3& b, const Vector3& c) {
+    const float abx = b.x - a.x, abz = b.z - a.z, bcx = c.x - b.x, bcz = c.z - b.z;
+    const float acx = c.x - a.x, acz = c.z - a.z;
+    const float cross = abz * bcx - abx * bcz;
+    const float d = std::sqrt((abx * abx + abz * abz) * (bcx * bcx + bcz * bcz) * (acx * acx + acz * acz));
+    return d > 1e-9f ? 2.0f * cross / d : 0.0f;
+}
+
+}  // namespace
+
 std::vector<float> SolveRacingLine(const Centreline& line, float margin) {
+    // Racing line by curvature relaxation: each point is moved across the road so its curvature
+    // becomes the distance-weighted mean of its neighbours' (the line straightens where it can
+    // and spreads each corner over the room the road gives), coarse to fine.
     const size_t n = line.size();
     std::vector<float> result(n, 0.0f);
     if (n < 8) return result;
@@ -521,33 +537,64 @@ std::vector<float> SolveRacingLine(const Centreline& line, float margin) {
         r[k] = PlanNormalize(s.right);
         limit[k] = std::max(0.0f, s.width * 0.5f - margin);
     }
+    const long mm = static_cast<long>(m);
+    auto W = [&](long k) { return static_cast<size_t>(((k % mm) + mm) % mm); };
     auto P = [&](long k) {
-        const long mm = static_cast<long>(m);
-        const size_t q = static_cast<size_t>(((k % mm) + mm) % mm);
+        const size_t q = W(k);
         return c[q] + r[q] * a[q];
     };
-    for (int sweep = 0; sweep < 4000; ++sweep) {
-        float maxChange = 0.0f;
-        for (size_t k = 0; k < m; ++k) {
-            const long kk = static_cast<long>(k);
-            const Vector3 q = ((P(kk - 1) + P(kk + 1)) * 4.0f - (P(kk - 2) + P(kk + 2))) / 6.0f;
-            const float na = Clamp(Vector3::Dot(r[k], q - c[k]), -limit[k], limit[k]);
-            maxChange = std::max(maxChange, std::fabs(na - a[k]));
-            a[k] = na;
+    auto adjust = [&](long prev, long k, long next, float target) {
+        const size_t q = W(k);
+        // Put the point on the chord between its neighbours (zero curvature) ...
+        const Vector3 pa = P(prev), pb = P(next);
+        const float dx = pb.x - pa.x, dz = pb.z - pa.z;
+        const float denom = r[q].x * dz - r[q].z * dx;
+        float lane = a[q];
+        if (std::fabs(denom) > 1e-6f) lane = ((pa.x - c[q].x) * dz - (pa.z - c[q].z) * dx) / denom;
+        // ... then step across until it bends as wanted (curvature is near linear in the offset).
+        const float dLane = 0.01f;
+        const float dk = Curv3(pa, c[q] + r[q] * (lane + dLane), pb) - Curv3(pa, c[q] + r[q] * lane, pb);
+        if (std::fabs(dk) > 1e-9f) lane += dLane / dk * (target - Curv3(pa, c[q] + r[q] * lane, pb));
+        a[q] = Clamp(lane, -limit[q], limit[q]);
+    };
+    long top = 1;
+    while (top * 8 <= mm) top *= 2;
+    for (long step = top; step >= 1; step /= 2) {
+        for (int iter = 0; iter < 60; ++iter) {
+            for (long k = 0; k + step <= mm; k += step) {
+                const Vector3 pp = P(k - 2 * step), pv = P(k - step), pk = P(k), pn = P(k + step), pnn = P(k + 2 * step);
+                const float ri0 = Curv3(pp, pv, pk), ri1 = Curv3(pk, pn, pnn);
+                const float lPrev = (pk - pv).magnitude(), lNext = (pn - pk).magnitude();
+                const float target = (ri0 * lNext + ri1 * lPrev) / std::max(1e-3f, lNext + lPrev);
+                adjust(k - step, k, k + step, target);
+            }
         }
-        if (maxChange < 0.01f) break;
+        // Fill the points between the coarse ones before the finer pass refines them.
+        if (step > 1)
+            for (long k = 0; k + step <= mm; k += step)
+                for (long j = 1; j < step; ++j) {
+                    const float f = static_cast<float>(j) / static_cast<float>(step);
+                    const size_t q = W(k + j);
+                    a[q] = Clamp(a[W(k)] + (a[W(k + step)] - a[W(k)]) * f, -limit[q], limit[q]);
+                }
     }
-    // Back to every sample: linear between the solved points (closed).
+    // Back to every sample: Catmull-Rom between the solved points (closed), mapped onto each
+    // sample's banked right axis by its plan length.
     for (size_t k = 0; k < m; ++k) {
         const size_t i0 = idx[k];
         const size_t i1 = k + 1 < m ? idx[k + 1] : n;
-        const float a0 = a[k], a1 = a[(k + 1) % m];
+        const long kk = static_cast<long>(k);
+        const float y0 = a[W(kk - 1)], y1 = a[W(kk)], y2 = a[W(kk + 1)], y3 = a[W(kk + 2)];
         for (size_t i = i0; i < i1; ++i) {
-            const float f = static_cast<float>(i - i0) / static_cast<float>(i1 - i0);
-            // The planar offset maps onto the banked right axis by its plan length.
-            const float planLen = std::max(0.5f, std::sqrt(line.samples[i].right.x * line.samples[i].right.x +
-                                                           line.samples[i].right.z * line.samples[i].right.z));
-            result[i] = (a0 + (a1 - a0) * f) / planLen;
+            const float t = static_cast<float>(i - i0) / static_cast<float>(i1 - i0);
+            const float t2 = t * t, t3 = t2 * t;
+            float v = 0.5f * ((2.0f * y1) + (-y0 + y2) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t2 +
+                              (-y0 + 3.0f * y1 - 3.0f * y2 + y3) * t3);
+            const TrackSample& s = line.samples[i];
+            const float lim = std::max(0.0f, s.width * 0.5f - margin);
+            v = Clamp(v, -lim, lim);
+            const float planLen = std::max(0.5f, std::sqrt(s.right.x * s.right.x + s.right.z * s.right.z));
+            result[i] = v / planLen;
         }
     }
     return result;

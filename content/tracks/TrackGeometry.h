@@ -13,9 +13,11 @@
 //   Frames are "level": right = norm(up_world x tangent), up = tangent x right, then bank turns
 //   (right, up) about the tangent; positive bank lifts the left edge.
 //
-//   Racing line: lateral offsets every ~5 m minimising the discrete curvature
-//   sum |P(i-1) - 2 P(i) + P(i+1)|^2 by projected Gauss-Seidel (per-point optimum
-//   Q = (4 (P(i-1) + P(i+1)) - (P(i-2) + P(i+2))) / 6, clamped to the road less a margin).
+//   Racing line: lateral offsets every ~5 m by curvature relaxation, coarse to fine: each point
+//   moves across the road until its curvature is the distance-weighted mean of its neighbours',
+//   clamped to the road less a margin. It runs wide into a corner, takes the apex and runs wide
+//   out. (Minimising second differences on the centre line's spacing, the textbook discrete
+//   form, pulls the line to the inside all round a corner: shorter, but tighter.)
 //
 //   Speed profile on the racing line: v_max = min(v_top, sqrt(grip g / |k|)); a backward pass with
 //   kBrakeDecel and a forward pass with kAccel, both around the closed lap.
