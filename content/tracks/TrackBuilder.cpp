@@ -9,6 +9,7 @@
 #include "platform/core/Mathf.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
@@ -367,6 +368,7 @@ BuiltTrack TrackBuilder::Build(Scene& scene, const PreparedTrack& t) {
 
     GameObject* finish = scene.CreateGameObject("FinishColldier", &root->transform());
     finish->tag = "FinishColldier";
+    finish->layer = Physics::kIgnoreRaycastLayer;  // ground probes and sight rays pass through it
     finish->transform().SetPositionAndRotation(t.finishTrigger.center, t.finishTrigger.rotation);
     auto* trigger = finish->AddComponent<BoxCollider>();
     trigger->setSize(t.finishTrigger.size);
