@@ -352,7 +352,11 @@ void Autopilot::plan() {
         const Vector3 r = self.right();
         const float ox = (op.x - pos.x) * r.x + (op.z - pos.z) * r.z;  // beside us (+: right)
         const float oz = (op.x - pos.x) * f.x + (op.z - pos.z) * f.z;  // ahead of us
-        const Rigidbody* ob = other->GetComponent<Rigidbody>();
+        if (!(otherObject_ == other)) {
+            otherObject_ = const_cast<GameObject*>(other);
+            otherBody_ = other->GetComponent<Rigidbody>();
+        }
+        const Rigidbody* ob = otherBody_.get();
         const Vector3 ov = ob != nullptr ? ob->velocity() : Vector3{};
         const float otherAlong = ov.x * f.x + ov.z * f.z;
         if (oz > -3.0f && oz < 12.0f + 1.2f * v && std::fabs(ox) < 4.5f && otherAlong < v + 1.0f) {

@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace lap {
+class GameObject;
+class Rigidbody;
 class Transform;
 }
 
@@ -89,7 +91,9 @@ private:
     bool boostCmd_ = false;
     bool warned_ = false;
     bool sliding_ = false;
-    float avoidShift_ = 0.0f;   // m beside the line while passing the opponent (+: right)
+    float avoidShift_ = 0.0f;
+    Ref<GameObject> otherObject_;  // the opponent and its body, found once
+    Ref<Rigidbody> otherBody_;   // m beside the line while passing the opponent (+: right)
     float stuckTime_ = 0.0f;    // s at a standstill with the throttle down
     float reverseTime_ = 0.0f;  // s of backing out left
     bool braking_ = false;      // holding the brake pedal (until down to the plan)

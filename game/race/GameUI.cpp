@@ -32,13 +32,12 @@ namespace lap::game {
 
 namespace {
 
-// The ranking score of a car object; a car without a tracker (or a NaN score) sorts last.
-float rankingScore(const GameObject* car) {
-    if (car == nullptr) return -INFINITY;
-    const AIVehicle* ai = car->GetComponent<AIVehicle>();
+// The ranking score of a car's tracker; a car without one (or a NaN score) sorts last.
+float scoreOf(const AIVehicle* ai) {
     if (ai == nullptr || std::isnan(ai->timerNumber)) return -INFINITY;
     return ai->timerNumber;
 }
+float rankingScore(const GameObject* car) { return car != nullptr ? scoreOf(car->GetComponent<AIVehicle>()) : -INFINITY; }
 
 void setText(ui::Text* label, std::string_view text) {
     if (label != nullptr && label->text != text) label->text.assign(text.data(), text.size());
@@ -136,6 +135,7 @@ void GameUI::Start() {
             if (vc != nullptr && vc->vehicleMode == VehicleMode::AICar) AICar = c;
         }
         finishOrder_.reserve(carsPosList.size());
+        parts_.reserve(carsPosList.size());
     }
     // 8. The player's car, as the chase camera follows it.
     if (VehicleCamera* cam = GetComponent<VehicleCamera>()) target = cam->target;
@@ -184,16 +184,33 @@ void GameUI::updateFreestyle() {
     if (ui::Text* t = scoreText.get()) t->text = std::to_string(scoreFreestyle);
 }
 
+const GameUI::CarParts* GameUI::partsOf(const GameObject* car) {
+    // The cars' components, found once (a component lookup per car and frame is wasted work).
+    for (const CarParts& p : parts_)
+        if (p.car.get() == car) return &p;
+    if (car == nullptr) return nullptr;
+    GameObject* go = const_cast<GameObject*>(car);
+    parts_.push_back({go, go->GetComponent<VehicleControl>(), go->GetComponent<AIVehicle>()});
+    return &parts_.back();
+}
+
 void GameUI::updatePositions() {
-    std::sort(carsPosList.begin(), carsPosList.end(), sort{});
+    // Sorted by descending ranking score (the `sort` comparer's order), looking each car's
+    // tracker up in the cache instead of on the object.
+    std::sort(carsPosList.begin(), carsPosList.end(), [this](const Ref<GameObject>& a, const Ref<GameObject>& b) {
+        const CarParts* pa = partsOf(a.get());
+        const CarParts* pb = partsOf(b.get());
+        return scoreOf(pa ? pa->ai.get() : nullptr) > scoreOf(pb ? pb->ai.get() : nullptr);
+    });
     if (racerFinish && carRaceFinish) return;  // frozen: the list is still sorted
     // A car that has crossed the line (its FinishLap seen, or its lap already counted by its
     // tracker, whichever this pass meets first) keeps the place it finished in; the others are
     // numbered after every finisher. Numbering only by score would let a chaser closing on the
     // final waypoint outscore a finisher that already drove past it.
     for (const Ref<GameObject>& c : carsPosList) {
-        const VehicleControl* vc = c->GetComponent<VehicleControl>();
-        AIVehicle* ai = c->GetComponent<AIVehicle>();
+        const CarParts* parts = partsOf(c.get());
+        const VehicleControl* vc = parts ? parts->vc.get() : nullptr;
+        AIVehicle* ai = parts ? parts->ai.get() : nullptr;
         if (vc == nullptr || ai == nullptr) continue;
         if (!carRaceFinish) carRaceFinish = vc->FinishLap;
         ai->topTextActive = false;
@@ -205,8 +222,9 @@ void GameUI::updatePositions() {
     }
     int32_t a = static_cast<int32_t>(finishOrder_.size());
     for (const Ref<GameObject>& c : carsPosList) {
-        AIVehicle* ai = c->GetComponent<AIVehicle>();
-        if (ai == nullptr || c->GetComponent<VehicleControl>() == nullptr) continue;
+        const CarParts* parts = partsOf(c.get());
+        AIVehicle* ai = parts ? parts->ai.get() : nullptr;
+        if (ai == nullptr || !parts->vc) continue;
         if (std::find(finishOrder_.begin(), finishOrder_.end(), Ref<AIVehicle>(ai)) != finishOrder_.end()) continue;
         ai->playerNumber = ++a;
     }
@@ -260,7 +278,8 @@ void GameUI::StartingGameTimer() {
 
 void GameUI::updateResults() {
     AIVehicle* mine = AIVehicleScript.get();
-    const AIVehicle* theirs = AICar ? AICar->GetComponent<AIVehicle>() : nullptr;
+    const CarParts* rival = AICar ? partsOf(AICar.get()) : nullptr;
+    const AIVehicle* theirs = rival ? rival->ai.get() : nullptr;
     char buf[64];
     if (ui::Text* t = finishYourTime.get()) {
         const auto r = fmt::format_to_n(buf, sizeof buf - 1, "Your Time: {}", FormatSeconds(mine ? mine->playerLastTime : 0.0f));

@@ -149,6 +149,14 @@ private:
     void playClip(const std::shared_ptr<AudioClip>& clip);
     void applyListenerVolumeFromStore();
 
+    struct CarParts {
+        Ref<GameObject> car;
+        Ref<VehicleControl> vc;
+        Ref<AIVehicle> ai;
+    };
+    const CarParts* partsOf(const GameObject* car);
+    std::vector<CarParts> parts_;  // each race car's controller and tracker, found once
+
     bool leaving_ = false;
     std::vector<Ref<AIVehicle>> finishOrder_;  // cars in the order they crossed the line
     bool resultsDone_ = false;

@@ -153,7 +153,12 @@ void AIVehicle::AIRaceWayPoints() {
     if (ui != nullptr && ui->gameStart && car != nullptr) recover(Time::deltaTime());
 
     // 6. Throttle and the next target.
-    VehicleWay* way = reached->gameObject().GetComponent<VehicleWay>();
+    if (wayLooked_ != reached || !wayOf_) {
+        wayOf_ = reached;
+        wayLooked_ = reached;
+        currentWay_ = reached->gameObject().GetComponent<VehicleWay>();
+    }
+    VehicleWay* way = currentWay_.get();
     if (way == nullptr) return;
     accel = 0.5f;
     if (car != nullptr && steer != 0.0f && car->speed > 30.0f && way->settingRace.brakeing) accel = -std::fabs(steer);

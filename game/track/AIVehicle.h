@@ -94,6 +94,10 @@ private:
     void senseObstacles(float dt);
     void recover(float dt);
     bool brokenChainLogged_ = false;
+    // The VehicleWay of currentPoint, looked up when currentPoint changes.
+    Ref<Transform> wayOf_;
+    const Transform* wayLooked_ = nullptr;
+    Ref<VehicleWay> currentWay_;
 };
 
 }  // namespace lap::game

@@ -53,6 +53,7 @@ void VehicleCamera::bindTarget() {
     }
     VScript = t->gameObject().GetComponent<VehicleControl>();
     myRigidbody = t->gameObject().GetComponent<Rigidbody>();
+    targetTracker_ = t->gameObject().GetComponent<AIVehicle>();
 }
 
 std::string VehicleCamera::FormatSeconds(float elapsed) const { return game::FormatSeconds(elapsed); }
@@ -79,7 +80,7 @@ void VehicleCamera::Update() {
         setString(u->currentTime.get(), FormatSeconds(a->playerCurrentTime));
         if (a->playerBestTime != 0.0f) setString(u->bestTime.get(), FormatSeconds(a->playerBestTime));
         if (GameObject* sign = u->wrongWay.get()) {
-            const AIVehicle* own = car->gameObject().GetComponent<AIVehicle>();
+            const AIVehicle* own = targetTracker_.get();
             const bool show = own != nullptr && own->wrongWay;
             if (sign->activeSelf() != show) sign->SetActive(show);
         }

@@ -33,6 +33,7 @@ class Text;
 namespace lap::game {
 
 class VehicleControl;
+class AIVehicle;
 
 class VehicleCamera : public Behaviour {
 public:
@@ -82,6 +83,7 @@ private:
     // Binds VScript and myRigidbody to the current target (Start, and when the target changes).
     void bindTarget();
     Transform* boundTarget_ = nullptr;
+    Ref<AIVehicle> targetTracker_;  // the followed car's own tracker (the wrong-way sign)
     Ref<Camera> camera_;
 };
 

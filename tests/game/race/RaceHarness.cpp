@@ -128,32 +128,44 @@ int RaceHarness::scenesLoaded() const { return *loads_; }
 
 bool RaceHarness::TapToStart() { return ui::Button::PressByName("TapToStart"); }
 
-game::GameUI* RaceHarness::ui() const { return FindObjectOfType<game::GameUI>(); }
-game::VehicleCamera* RaceHarness::chase() const { return FindObjectOfType<game::VehicleCamera>(); }
-game::RacePath* RaceHarness::racePath() const { return FindObjectOfType<game::RacePath>(); }
+struct RaceHarness::Pieces {
+    Ref<game::GameUI> ui;
+    Ref<game::VehicleCamera> chase;
+    Ref<game::RacePath> path;
+    Ref<game::VehicleControl> player, opponent;
+    Ref<game::AIVehicle> playerAI, opponentAI;
+};
 
-game::VehicleControl* RaceHarness::playerCar() const {
-    game::RacePath* r = racePath();
-    if (r == nullptr) return nullptr;
-    GameObject* go = r->freeStyle ? r->spawnedPlayer.get() : r->InstRaceCar.get();
-    return go != nullptr ? go->GetComponent<game::VehicleControl>() : nullptr;
+const RaceHarness::Pieces& RaceHarness::pieces() const {
+    if (!pieces_ || piecesLoad_ != *loads_ || !pieces_->ui) {
+        pieces_ = std::make_shared<Pieces>();
+        piecesLoad_ = *loads_;
+        Pieces& p = *pieces_;
+        p.ui = FindObjectOfType<game::GameUI>();
+        p.chase = FindObjectOfType<game::VehicleCamera>();
+        p.path = FindObjectOfType<game::RacePath>();
+        if (game::RacePath* r = p.path.get()) {
+            GameObject* me = r->freeStyle ? r->spawnedPlayer.get() : r->InstRaceCar.get();
+            if (me != nullptr) {
+                p.player = me->GetComponent<game::VehicleControl>();
+                p.playerAI = me->GetComponent<game::AIVehicle>();
+            }
+            if (GameObject* rival = r->InstRaceAICar.get()) {
+                p.opponent = rival->GetComponent<game::VehicleControl>();
+                p.opponentAI = rival->GetComponent<game::AIVehicle>();
+            }
+        }
+    }
+    return *pieces_;
 }
 
-game::VehicleControl* RaceHarness::opponentCar() const {
-    game::RacePath* r = racePath();
-    GameObject* go = r != nullptr ? r->InstRaceAICar.get() : nullptr;
-    return go != nullptr ? go->GetComponent<game::VehicleControl>() : nullptr;
-}
-
-game::AIVehicle* RaceHarness::playerTracker() const {
-    game::VehicleControl* c = playerCar();
-    return c != nullptr ? c->gameObject().GetComponent<game::AIVehicle>() : nullptr;
-}
-
-game::AIVehicle* RaceHarness::opponentTracker() const {
-    game::VehicleControl* c = opponentCar();
-    return c != nullptr ? c->gameObject().GetComponent<game::AIVehicle>() : nullptr;
-}
+game::GameUI* RaceHarness::ui() const { return pieces().ui.get(); }
+game::VehicleCamera* RaceHarness::chase() const { return pieces().chase.get(); }
+game::RacePath* RaceHarness::racePath() const { return pieces().path.get(); }
+game::VehicleControl* RaceHarness::playerCar() const { return pieces().player.get(); }
+game::VehicleControl* RaceHarness::opponentCar() const { return pieces().opponent.get(); }
+game::AIVehicle* RaceHarness::playerTracker() const { return pieces().playerAI.get(); }
+game::AIVehicle* RaceHarness::opponentTracker() const { return pieces().opponentAI.get(); }
 
 void RaceHarness::Run(float seconds) { engine_->RunFrames(static_cast<int>(seconds / kFrame + 0.5f), kFrame); }
 

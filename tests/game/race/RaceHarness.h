@@ -104,6 +104,11 @@ private:
     ScriptedInput* input_ = nullptr;
     NullAudioBackend* audio_ = nullptr;
     int* loads_ = nullptr;
+    // The scene's pieces, looked up once per loaded scene (the queries walk every object).
+    struct Pieces;
+    const Pieces& pieces() const;
+    mutable std::shared_ptr<Pieces> pieces_;
+    mutable int piecesLoad_ = -1;
 };
 
 }  // namespace lap::test

@@ -1,0 +1,103 @@
+// Lap times of every track for the star targets: the autopilot against the Hard opponent, a few
+// seeds per track. For each race it reports the autopilot's lap, the opponent's lap, how often
+// the opponent had to be freed by the stuck rule, and the opponent's pace: the lap it would have
+// driven at its average speed while actually driving (time stuck, held at a waypoint or
+// accelerating away from a reset left out). A track's star target is set from that pace (median
+// over the seeds), so three stars take a clean lap at about the Hard opponent's pace.
+#include "tests/game/race/RaceHarness.h"
+
+#include "content/tracks/TrackBuilder.h"
+#include "game/race/Autopilot.h"
+#include "game/race/GameUI.h"
+#include "game/track/AIVehicle.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/core/Log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace lap::test {
+namespace {
+
+struct Lap {
+    float player = 0.0f, opponent = 0.0f, opponentPace = 0.0f;
+    int holds = 0;
+};
+
+Lap runOne(int level, uint64_t seed) {
+    RaceHarness::Options o;
+    o.seed = seed;
+    RaceHarness h(o);
+    h.ChooseRace(level, "Hard", 0, "Buttons");
+    h.LoadRace(level);
+    h.AttachAutopilot();
+    h.TapToStart();
+    Lap lap;
+    double drivingTime = 0.0, drivingDistance = 0.0;
+    bool held = false;
+    Vector3 last{};
+    bool haveLast = false;
+    h.RunUntil(
+        [&] {
+            game::AIVehicle* rival = h.opponentTracker();
+            game::VehicleControl* car = h.opponentCar();
+            if (!h.ui()->gameStart) return false;
+            const bool nowHeld = rival->restTimeer < rival->restTime;
+            if (nowHeld && !held && rival->restTimeer < 1.0f) ++lap.holds;
+            if (rival->restTimeer < 1.0f) held = true;
+            else if (!nowHeld) held = false;
+            const Vector3 p = car->transform().position();
+            // Driving: faster than the stuck threshold and not in a stuck countdown.
+            if (haveLast && car->speed > 25.0f && !nowHeld && rival->currentLap == 0) {
+                drivingTime += RaceHarness::kFrame;
+                drivingDistance += Vector3::Distance(p, last);
+            }
+            last = p;
+            haveLast = true;
+            return rival->currentLap >= 1 && h.playerTracker()->currentLap >= 1;
+        },
+        600.0f);
+    lap.player = h.playerTracker()->playerLastTime;
+    lap.opponent = h.opponentTracker()->playerLastTime;
+    const float length = content::TrackBuilder::PrepareLevel(level).track->length;
+    if (drivingTime > 0.0 && drivingDistance > 0.0)
+        lap.opponentPace = static_cast<float>(length / (drivingDistance / drivingTime));
+    return lap;
+}
+
+void BM_StarTargets(benchmark::State& state) {
+    Log::SetLevel(LogLevel::Error);
+    const int seeds = std::getenv("LAPS_SEEDS") ? std::atoi(std::getenv("LAPS_SEEDS")) : 4;
+    for (auto _ : state) {
+        std::printf("level  length  autopilot(best/median)  opponent(best/median)  opponent pace(median)  holds(mean)\n");
+        for (int level = 0; level <= 7; ++level) {
+            std::vector<float> players, opponents, paces;
+            int holds = 0;
+            for (int s = 0; s < seeds; ++s) {
+                const Lap l = runOne(level, 500 + static_cast<uint64_t>(s));
+                players.push_back(l.player);
+                opponents.push_back(l.opponent);
+                paces.push_back(l.opponentPace);
+                holds += l.holds;
+            }
+            auto median = [](std::vector<float> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            const float length = content::TrackBuilder::PrepareLevel(level).track->length;
+            std::printf("%5d  %6.0f  %8.2f / %8.2f     %8.2f / %8.2f     %8.2f               %.1f\n", level, length,
+                        *std::min_element(players.begin(), players.end()), median(players),
+                        *std::min_element(opponents.begin(), opponents.end()), median(opponents), median(paces),
+                        static_cast<double>(holds) / seeds);
+            std::fflush(stdout);
+        }
+    }
+}
+BENCHMARK(BM_StarTargets)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace lap::test
