@@ -205,7 +205,7 @@ void buildRoom(Scene& scene, GameObject* root) {
         g.cylinder({0, 0, 0}, kWallRadius, 1.2f, 5.5f, 72, pack(Color::Hex(0x1D2542)), pack(Color::Hex(0x232C4E)), true);
         g.cylinder({0, 0, 0}, kWallRadius, 5.5f, kWallHeight, 72, pack(Color::Hex(0x232C4E)), pack(Color::Hex(0x0E1326)), true);
         // Ceiling, dark, facing down.
-        g.disc({0, kWallHeight, 0}, 0.0f, kWallRadius + 0.1f, 72, pack(Color::Hex(0x10152A)), pack(Color::Hex(0x0A0E1C)), -1.0f);
+        g.disc({0, kWallHeight, 0}, 0.0f, kWallRadius + 0.1f, 72, pack(Color::Hex(0x0E1326)), pack(Color::Hex(0x1A2140)), -1.0f);
         addMesh(scene, root, "Walls", g.finish(), wallMat)->receiveShadows = false;
     }
     {
@@ -373,7 +373,7 @@ GarageStage BuildGarageStage(Scene& scene, const CarTemplateSet* cars) {
     // The camera: in front and to the left of the car, a little above it, aimed so the car sits in
     // the left part of the screen (the garage panel takes the right).
     const Vector3 carCentre{0.0f, 0.75f, 0.0f};
-    out.cameraPosition = {-4.3f, 1.85f, 5.4f};
+    out.cameraPosition = {-4.9f, 2.05f, 6.1f};
     const Vector3 toCar = (carCentre - out.cameraPosition).normalized();
     const Vector3 right = Vector3::Cross(Vector3::up(), toCar).normalized();
     const Vector3 aim = carCentre + right * 1.55f + Vector3{0.0f, -0.15f, 0.0f};

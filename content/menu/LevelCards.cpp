@@ -58,8 +58,8 @@ ImagePtr background(const Color& ground, const Color& sky) {
             const float u = (static_cast<float>(x) + 0.5f) / kThumbWidth - 0.5f;
             const float v = (static_cast<float>(y) + 0.5f) / kThumbHeight;
             const float vignette = 1.0f - 0.55f * (u * u * 2.2f + (v - 0.5f) * (v - 0.5f) * 1.6f);
-            Color c = mix(mix(sky, ground, 0.35f + 0.65f * v), navy, 0.45f);
-            c = darker(c, std::clamp(vignette, 0.35f, 1.0f));
+            Color c = mix(mix(sky, ground, 0.35f + 0.65f * v), navy, 0.3f);
+            c = darker(c, std::clamp(vignette, 0.5f, 1.0f));
             c.a = 1.0f;
             img->set(x, y, c);
         }
@@ -98,18 +98,18 @@ LevelCard circuitCard(const TrackData& t) {
         minZ = std::min(minZ, s.position.z);
         maxZ = std::max(maxZ, s.position.z);
     }
-    const float margin = 26.0f;
+    // The map fills the card above its name plate.
+    const float margin = 16.0f;
+    const float areaH = static_cast<float>(kThumbHeight - kThumbPlate) - 2.0f * margin;
     const float sx = (kThumbWidth - 2.0f * margin) / std::max(1.0f, maxX - minX);
-    const float sz = (kThumbHeight - 2.0f * margin) / std::max(1.0f, maxZ - minZ);
+    const float sz = areaH / std::max(1.0f, maxZ - minZ);
     const float s = std::min(sx, sz);
     const float ox = 0.5f * (kThumbWidth - s * (maxX - minX));
-    const float oz = 0.5f * (kThumbHeight - s * (maxZ - minZ));
-    // North (+z) up: image rows grow downwards.
-    const auto toImg = [&](const Vector3& p) {
-        return Vector2{ox + (p.x - minX) * s, kThumbHeight - (oz + (p.z - minZ) * s)};
-    };
+    const float oz = margin + 0.5f * (areaH - s * (maxZ - minZ));
+    // North (+z) up: image rows grow downwards from the top margin.
+    const auto toImg = [&](const Vector3& p) { return Vector2{ox + (p.x - minX) * s, oz + (maxZ - p.z) * s}; };
     Field f(kThumbWidth, kThumbHeight);
-    const float roadHalf = 3.2f;
+    const float roadHalf = 4.0f;
     for (size_t i = 0; i < line.size(); ++i)
         f.segment(toImg(line.samples[i].position), toImg(line.samples[(i + 1) % line.size()].position), roadHalf + 10.0f);
     paintStrokes(*card.thumbnail, f, roadHalf, darker(t.theme.road, 0.9f), Color::Hex(0xF4F6FC));
@@ -137,9 +137,9 @@ LevelCard arenaCard(const TrackData& t) {
     card.accent = t.theme.accent;
     card.thumbnail = background(t.theme.terrainLow, t.theme.skyHorizon);
     const float half = std::max(1.0f, t.arenaDef.size * 0.5f);
-    const float margin = 18.0f;
-    const float s = (kThumbHeight - 2.0f * margin) / (2.0f * half);
-    const Vector2 centre{kThumbWidth * 0.5f, kThumbHeight * 0.5f};
+    const float margin = 14.0f;
+    const float s = (kThumbHeight - kThumbPlate - 2.0f * margin) / (2.0f * half);
+    const Vector2 centre{kThumbWidth * 0.5f, margin + 0.5f * (kThumbHeight - kThumbPlate - 2.0f * margin)};
     const auto toImg = [&](Vector2 p) { return Vector2{centre.x + p.x * s, centre.y - p.y * s}; };
     Field walls(kThumbWidth, kThumbHeight);
     const Vector2 corners[4] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};

@@ -17,7 +17,7 @@ namespace lap::content {
 struct LevelCard {
     int level = 0;
     std::string name;       // shown name, capitals ("COAST RUN"); "LEVEL n" when the file is refused
-    ImagePtr thumbnail;     // 384 x 216, never null
+    ImagePtr thumbnail;     // kThumbWidth x kThumbHeight, never null
     Color accent;           // the track's accent colour
     float lapLength = 0.0f; // m; 0 for the arena or a refused file
     bool arena = false;
@@ -25,8 +25,10 @@ struct LevelCard {
 };
 
 inline constexpr int kLevelCount = 9;  // 0-7 race levels, 8 the free-style arena
-inline constexpr int kThumbWidth = 384;
+inline constexpr int kThumbWidth = 448;
 inline constexpr int kThumbHeight = 216;
+// The map keeps clear of the card's name plate along the bottom (this many pixels).
+inline constexpr int kThumbPlate = 82;
 
 // The nine cards (level order), loaded on first use.
 const std::vector<LevelCard>& LevelCards();

@@ -9,6 +9,7 @@
 #include "game/menu/PaintSwatchView.h"
 #include "game/menu/RunButton.h"
 #include "game/menu/UpgradeBarView.h"
+#include "game/outreach/DeveloperInfo.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Animator.h"
@@ -134,11 +135,12 @@ void buildMainPanel(GameObject& panels, MainMenu& m) {
         {"GarageButton", "GARAGE", false, 108},
         {"SettingsButton", "SETTINGS", false, 108},
     };
-    float y = 150.0f;
+    // The actions stand on the right, where the garage's card goes: the car keeps the left.
+    float y = 96.0f;
     ui::Button* buttons[3] = {};
     for (int i = 0; i < 3; ++i) {
         const Action& a = actions[i];
-        buttons[i] = ui::CreateButton(*p, a.name, a.text, Place::At(kL, {96, y}, {600, a.height}, {0, 1}), a.primary);
+        buttons[i] = ui::CreateButton(*p, a.name, a.text, Place::At(kR, {-96, y}, {600, a.height}, {1, 1}), a.primary);
         y -= a.height + 24.0f;
     }
     buttons[0]->autoFocus = true;
@@ -162,7 +164,7 @@ void buildMainPanel(GameObject& panels, MainMenu& m) {
     };
     const Link links[] = {
         {"RateButton", "\u2605", "RATE", &MainMenu::ClickRateButton},
-        {"MoreButton", "\u2630", "MORE GAMES", &MainMenu::ClickMoreButton},
+        {"MoreButton", "\u2630", "GAMES", &MainMenu::ClickMoreButton},
         {"AchievementsButton", "\u265B", "TROPHIES", &MainMenu::ClickAchievement},
         {"LeaderboardButton", "\u2261", "RANKING", &MainMenu::ClickLeaderboard},
         {"ShareButton", "\u2197", "SHARE", &MainMenu::ShareOnFacebook},
@@ -173,7 +175,7 @@ void buildMainPanel(GameObject& panels, MainMenu& m) {
         ui::Button* b = menu::IconButton(*p, l.name, l.glyph, l.caption, Place::At(kBL, {x, 56}, {104, 150}, {0, 0}));
         const auto op = l.op;
         onClick(b, m, [op](MainMenu& mm) { (mm.*op)(); });
-        x += 150.0f;
+        x += 168.0f;
     }
 }
 
@@ -184,8 +186,8 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     GameObject* p = panelRoot(panels, "CarGaragePanel");
     m.GamePanels.CarGarage = p;
 
-    ui::Button* back = menu::IconButton(*p, "BackCarButton", "\u2039", "", Place::At(kL, {72, 40}, {120, 120}));
-    ui::Button* next = menu::IconButton(*p, "NextCarButton", "\u203A", "", Place::At(kL, {1000, 40}, {120, 120}));
+    ui::Button* back = menu::IconButton(*p, "BackCarButton", "\u25C0", "", Place::At(kL, {72, 40}, {120, 120}));
+    ui::Button* next = menu::IconButton(*p, "NextCarButton", "\u25B6", "", Place::At(kL, {1000, 40}, {120, 120}));
     next->autoFocus = true;
     // Browsing also refreshes the upgrade buttons for the car shown.
     onClick(back, m, [](MainMenu& mm) {
@@ -208,13 +210,14 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     const float pad = st::panelPadding;
     const float inner = 728.0f - 2.0f * pad;
 
-    m.carNameText = label(c, "CarName", "", st::title, Place::At(kTL, {pad, -36}, {inner, 88}, {0, 1}));
+    m.carNameText = label(c, "CarName", "", st::title, Place::At(kTL, {pad, -32}, {inner, 80}, {0, 1}));
+    m.carNameText->fontSize = 64;
     m.carNameText->bestFit = true;
-    m.carNameText->minFontSize = 48;
-    m.carPriceText = label(c, "CarPrice", "", st::body, Place::At(kTL, {pad, -124}, {inner, 48}, {0, 1}), ui::TextAnchor::MiddleLeft, st::gold);
+    m.carNameText->minFontSize = 44;
+    m.carPriceText = label(c, "CarPrice", "", st::body, Place::At(kTL, {pad, -108}, {inner, 44}, {0, 1}), ui::TextAnchor::MiddleLeft, st::gold);
 
     // Stat bars (ranges fit the garage's figures: the best car fills about 90%).
-    float maxSpeed = 1.0f, maxBraking = 1.0f, maxSteering = 1.0f;
+    float maxSpeed = 0.01f, maxBraking = 0.01f, maxSteering = 0.01f;
     for (const GarageCar& car : stage.cars) {
         maxSpeed = std::max(maxSpeed, (car.stats.maxSpeed + 5.0f) / 100.0f);
         maxBraking = std::max(maxBraking, (car.stats.braking + 5.0f) / 100.0f);
@@ -231,16 +234,16 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
         {"brakingSlider", "BRAKING", maxBraking, &MainMenu::brakingSlider},
         {"nitroSlider", "STEERING", maxSteering, &MainMenu::nitroSlider},
     };
-    float y = -196.0f;
+    float y = -168.0f;
     for (const Stat& s : stats) {
-        menu::Caption(c, std::string(s.name) + "Label", s.text, Place::At(kTL, {pad, y}, {220, 40}, {0, 1}));
-        m.*s.field = menu::DisplayBar(c, s.name, Place::At(kTL, {pad + 232, y - 12}, {inner - 232, 16}, {0, 1}), 0.0f,
+        menu::Caption(c, std::string(s.name) + "Label", s.text, Place::At(kTL, {pad, y}, {220, 36}, {0, 1}));
+        m.*s.field = menu::DisplayBar(c, s.name, Place::At(kTL, {pad + 232, y - 10}, {inner - 232, 16}, {0, 1}), 0.0f,
                                       s.max / 0.9f, st::info);
-        y -= 52.0f;
+        y -= 44.0f;
     }
 
     // Sale group: shown for a car not owned yet.
-    GameObject* sale = ui::CreateUiObject(c, "NewCar", Place::Fill(pad, pad, pad, 380));
+    GameObject* sale = ui::CreateUiObject(c, "NewCar", Place::Fill(pad, 40, pad, 324));
     m.GamePanels.NewCar = sale;
     menu::Caption(*sale, "NewCarCaption", "NOT IN YOUR GARAGE YET", Place::At(kTL, {0, -16}, {inner, 40}, {0, 1}));
     label(*sale, "NewCarHint", "Buy it to race it, upgrade it and give it a new look.", st::body,
@@ -254,12 +257,12 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     sale->SetActive(false);
 
     // Upgrade group: tabs for performance and paint.
-    GameObject* upgrades = ui::CreateUiObject(c, "UpgradeCar", Place::Fill(pad, pad, pad, 372));
+    GameObject* upgrades = ui::CreateUiObject(c, "UpgradeCar", Place::Fill(pad, 40, pad, 324));
     m.GamePanels.UpgradeCar = upgrades;
     auto tabs = segments(*upgrades, {{"UpgradeTab", "UPGRADE"}, {"PaintTab", "PAINT"}},
-                         Place::At(kTL, {0, 0}, {inner, 72}, {0, 1}), 30);
-    GameObject* perf = ui::CreateUiObject(*upgrades, "UpgradeTabPanel", Place::Fill(0, 0, 0, 96));
-    GameObject* paint = ui::CreateUiObject(*upgrades, "PaintTabPanel", Place::Fill(0, 0, 0, 96));
+                         Place::At(kTL, {0, 0}, {inner, 64}, {0, 1}), 30);
+    GameObject* perf = ui::CreateUiObject(*upgrades, "UpgradeTabPanel", Place::Fill(0, 0, 0, 84));
+    GameObject* paint = ui::CreateUiObject(*upgrades, "PaintTabPanel", Place::Fill(0, 0, 0, 84));
     {
         Ref<GameObject> perfRef(perf), paintRef(paint);
         tabs[0]->onValueChanged.AddListener([perfRef](bool on) {
@@ -313,12 +316,14 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
         onClick(b, m, [op, field](MainMenu& mm) {
             if (ui::Slider* s = (mm.*field).get()) (mm.*op)(*s);
         });
-        y -= 132.0f;
+        y -= 140.0f;
     }
 
     // Paint shop: three body designs, six wheel designs, the price of the pair on display, buy.
-    m.customizePanel.carName = menu::Caption(*paint, "PaintCarName", "", Place::At(kTL, {0, -4}, {inner, 36}, {0, 1}));
-    menu::Caption(*paint, "BodyCaption", "BODY", Place::At(kTL, {0, -44}, {inner, 36}, {0, 1}))->color = st::text3;
+    menu::Caption(*paint, "BodyCaption", "BODY", Place::At(kTL, {0, 0}, {200, 32}, {0, 1}));
+    m.customizePanel.carName = menu::Caption(*paint, "PaintCarName", "", Place::At(kTR, {0, 0}, {400, 32}, {1, 1}),
+                                             ui::TextAnchor::MiddleRight);
+    m.customizePanel.carName->color = st::text3;
     const auto picture = [&](bool body, int k) -> ImagePtr {
         // The first car's designs to begin with; PaintSwatchView shows the designs of the car on
         // display from the first frame on.
@@ -338,30 +343,32 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     Ref<GameObject>* bodyLocks[3] = {&m.customizePanel.body1_lock, &m.customizePanel.body2_lock, &m.customizePanel.body3_lock};
     for (int k = 0; k < 3; ++k) {
         menu::Swatch s = menu::SwatchButton(*paint, fmt::format("body{}", k + 1), picture(true, k),
-                                            Place::At(kTL, {static_cast<float>(k) * 150.0f, -92}, {128, 160}, {0, 1}), 112.0f);
+                                            Place::At(kTL, {static_cast<float>(k) * 140.0f, -40}, {116, 142}, {0, 1}), 100.0f);
         *bodyButtons[k] = s.button;
         *bodyLocks[k] = s.lock;
         swatches->body[static_cast<size_t>(k)] = pictureOf(s.button);
         onClick(s.button, m, [k](MainMenu& mm) { mm.ChangeBodyText(k); });
     }
-    menu::Caption(*paint, "TireCaption", "WHEELS", Place::At(kTL, {0, -268}, {inner, 36}, {0, 1}))->color = st::text3;
+    menu::Caption(*paint, "TireCaption", "WHEELS", Place::At(kTL, {0, -190}, {inner, 32}, {0, 1}));
     Ref<ui::Button>* tireButtons[6] = {&m.customizePanel.tire1, &m.customizePanel.tire2, &m.customizePanel.tire3,
                                        &m.customizePanel.tire4, &m.customizePanel.tire5, &m.customizePanel.tire6};
     Ref<GameObject>* tireLocks[6] = {&m.customizePanel.tire1_lock, &m.customizePanel.tire2_lock, &m.customizePanel.tire3_lock,
                                      &m.customizePanel.tire4_lock, &m.customizePanel.tire5_lock, &m.customizePanel.tire6_lock};
     for (int k = 0; k < 6; ++k) {
         menu::Swatch s = menu::SwatchButton(*paint, fmt::format("tire{}", k + 1), picture(false, k),
-                                            Place::At(kTL, {static_cast<float>(k) * 106.0f, -316}, {92, 132}, {0, 1}), 80.0f);
+                                            Place::At(kTL, {static_cast<float>(k) * 104.0f, -228}, {90, 118}, {0, 1}), 76.0f);
         *tireButtons[k] = s.button;
         *tireLocks[k] = s.lock;
         swatches->tire[static_cast<size_t>(k)] = pictureOf(s.button);
         onClick(s.button, m, [k](MainMenu& mm) { mm.ChangeTireText(k); });
     }
-    GameObject* buyRow = ui::CreateUiObject(*paint, "PaintBuyRow", Place::At(kBL, {0, 0}, {inner, 104}, {0, 0}));
+    GameObject* buyRow = ui::CreateUiObject(*paint, "PaintBuyRow", Place::At(kBL, {0, 0}, {inner, 84}, {0, 0}));
     menu::CoinIcon(*buyRow, "Coin", Place::At(kL, {0, 0}, {44, 44}, {0, 0.5f}));
-    m.customizePanel.buybuttonTxt = label(*buyRow, "buybuttonTxt", "0", st::hudClock, Place::At(kL, {56, 0}, {240, 72}, {0, 0.5f}),
+    m.customizePanel.buybuttonTxt = label(*buyRow, "buybuttonTxt", "0", st::hudClock, Place::At(kL, {56, 0}, {260, 72}, {0, 0.5f}),
                                           ui::TextAnchor::MiddleLeft, st::gold);
-    ui::Button* buyPaint = ui::CreateButton(*buyRow, "BuyPaintButton", "BUY PAINT", Place::At(kR, {0, 0}, {320, 104}, {1, 0.5f}), true);
+    m.customizePanel.buybuttonTxt->fontSize = 56;
+    ui::Button* buyPaint = ui::CreateButton(*buyRow, "BuyPaintButton", "BUY PAINT", Place::At(kR, {0, 0}, {300, 84}, {1, 0.5f}), true);
+    menu::SetLabelSize(buyPaint->gameObject(), 36);
     onClick(buyPaint, m, [](MainMenu& mm) { mm.BuyCustomization(); });
 }
 
@@ -377,10 +384,10 @@ void buildLevels(GameObject& panels, MainMenu& m) {
     label(*p, "Title", "CHOOSE A TRACK", st::title, Place::At(kTL, {96, -48}, {1000, 96}, {0, 1}));
 
     const std::vector<LevelCard>& cards = LevelCards();
-    const Vector2 cardSize{480.0f, 236.0f};
-    const float gap = 32.0f;
+    const Vector2 cardSize{448.0f, 216.0f};
+    const float gap = 28.0f;
     const float gridW = 3.0f * cardSize.x + 2.0f * gap;
-    GameObject* grid = ui::CreateUiObject(*p, "Grid", Place::At(kT, {0, -164}, {gridW, 3.0f * cardSize.y + 2.0f * gap}, {0.5f, 1}));
+    GameObject* grid = ui::CreateUiObject(*p, "Grid", Place::At(kT, {0, -156}, {gridW, 3.0f * cardSize.y + 2.0f * gap}, {0.5f, 1}));
     m.levelSettings.clear();
     for (int i = 0; i < kLevelCount; ++i) {
         const LevelCard& info = cards[static_cast<size_t>(i)];
@@ -399,7 +406,7 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         onClick(button, m, [i](MainMenu& mm) { mm.currentLevel(i); });
 
         // Name plate along the bottom: number, name, best time, stars.
-        ui::Image* plate = ui::CreateImage(*cardObj, "Plate", Place::At(kB, {0, 0}, {cardSize.x, 84}, {0.5f, 0}),
+        ui::Image* plate = ui::CreateImage(*cardObj, "Plate", Place::At(kB, {0, 0}, {cardSize.x, 82}, {0.5f, 0}),
                                            Color::Hex(0x0B1020, 0.80f));
         plate->shape = ui::ShapeKind::RoundedRect;
         plate->cornerRadius = 20.0f;
@@ -412,9 +419,13 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         badge->raycastTarget = false;
         label(badge->gameObject(), "Number", number, st::caption, Place::Fill(), ui::TextAnchor::MiddleCenter, Color::white())
             ->outlineWidth = 2.0f;
-        label(plate->gameObject(), "Name", info.name, st::body, Place::At(kTL, {20, -6}, {300, 44}, {0, 1}))->face = ui::FontFace::Bold;
-        ui::Text* best = label(plate->gameObject(), "BestTime", i == 8 ? "Free drive, score air time" : "No time yet", st::caption,
-                               Place::At(kBL, {20, 6}, {320, 34}, {0, 0}), ui::TextAnchor::MiddleLeft, st::text2);
+        ui::Text* name = label(plate->gameObject(), "Name", info.name, st::body, Place::At(kTL, {18, -6}, {cardSize.x - 190, 42}, {0, 1}));
+        name->face = ui::FontFace::Bold;
+        name->fontSize = 34;
+        name->bestFit = true;
+        name->minFontSize = 22;
+        ui::Text* best = label(plate->gameObject(), "BestTime", i == 8 ? "Free drive: score air time" : "No time yet", st::caption,
+                               Place::At(kBL, {18, 6}, {cardSize.x - 40, 34}, {0, 0}), ui::TextAnchor::MiddleLeft, st::text2);
         best->fontSize = 26;
         best->upperCase = false;
         MainMenu::LevelSetting entry;
@@ -423,7 +434,7 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         ui::Image* starImgs[3] = {};
         for (int k = 0; k < 3; ++k)
             starImgs[k] = menu::StarIcon(plate->gameObject(), fmt::format("Star{}", k + 1),
-                                         Place::At(kR, {-20.0f - static_cast<float>(2 - k) * 46.0f, 0}, {40, 40}, {1, 0.5f}),
+                                         Place::At(kTR, {-16.0f - static_cast<float>(2 - k) * 42.0f, -8}, {38, 38}, {1, 1}),
                                          kStarUnearned);
         entry.stars.Star1 = starImgs[0];
         entry.stars.Star2 = starImgs[1];
@@ -434,20 +445,22 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         veil->shape = ui::ShapeKind::RoundedRect;
         veil->cornerRadius = 20.0f;
         veil->raycastTarget = false;
-        menu::LockIcon(veil->gameObject(), "Padlock", Place::At(kC, {0, 42}, {52, 64}));
+        menu::LockIcon(veil->gameObject(), "Padlock", Place::At(kC, {0, 46}, {48, 60}));
         const std::string rule = i == 0 ? "LOCKED" : fmt::format("2 STARS ON {} TO UNLOCK", cards[static_cast<size_t>(i - 1)].name);
-        ui::Text* ruleText = menu::Caption(veil->gameObject(), "Rule", rule, Place::At(kC, {0, -22}, {cardSize.x - 40, 40}),
+        ui::Text* ruleText = menu::Caption(veil->gameObject(), "Rule", rule, Place::At(kC, {0, -12}, {cardSize.x - 40, 40}),
                                            ui::TextAnchor::MiddleCenter);
-        ruleText->fontSize = 24;
+        ruleText->fontSize = 22;
+        ruleText->bestFit = true;
+        ruleText->minFontSize = 16;
         ruleText->color = st::text;
         entry.lockImage = veil;
         m.levelSettings.push_back(entry);
     }
 
     // Difficulty and the race button.
-    menu::Caption(*p, "DifficultyCaption", "DIFFICULTY", Place::At(kBL, {420, 150}, {400, 36}, {0, 0}));
+    menu::Caption(*p, "DifficultyCaption", "DIFFICULTY", Place::At(kB, {-330, 152}, {660, 36}, {0, 0}));
     auto modes = segments(*p, {{"Easy", "EASY"}, {"Medium", "MEDIUM"}, {"Hard", "HARD"}},
-                          Place::At(kBL, {420, 56}, {660, 88}, {0, 0}), 32);
+                          Place::At(kB, {0, 56}, {660, 88}, {0.5f, 0}), 32);
     m.Easy = modes[0];
     m.Medium = modes[1];
     m.Hard = modes[2];
@@ -469,7 +482,7 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
     GameObject* p = panelRoot(panels, "SettingsPanel", 0.0f);
     m.GamePanels.Settings = p;
     ui::CreateImage(*p, "Scrim", Place::Fill(), st::scrim);
-    ui::Image* card = ui::CreatePanel(*p, "SettingsCard", Place::At(kC, {0, -20}, {1320, 900}), st::surface);
+    ui::Image* card = ui::CreatePanel(*p, "SettingsCard", Place::At(kC, {0, -44}, {1320, 860}), st::surface);
     card->strokeWidth = 2.0f;
     card->strokeColor = st::stroke;
     GameObject& c = card->gameObject();
@@ -568,6 +581,11 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
         onClick(b, m, [op](MainMenu& mm) { (mm.*op)(); });
         x += (colW - 24) / 2 + 24;
     }
+    ui::Button* privacy = ui::CreateButton(c, "PrivacyButton", "PRIVACY POLICY", Place::At(kTL, {leftX, -640}, {colW, 88}, {0, 1}));
+    menu::SetLabelSize(privacy->gameObject(), 30);
+    onClick(privacy, m, [](MainMenu& mm) {
+        if (mm.devInfo) mm.devInfo->PrivacyPolicy();
+    });
     ui::Button* erase = ui::CreateButton(c, "EraseButton", "ERASE PROGRESS", Place::At(kBL, {rightX, pad}, {colW, 96}, {0, 0}));
     if (auto* bg = erase->GetComponent<ui::Image>()) {
         bg->color = Color::clear();
