@@ -89,6 +89,10 @@ KeyCode SdlInputBackend::MapPadButton(int b) {
 }
 
 SdlInputBackend::SdlInputBackend(Window* window) : window_(window) {
+    if (window_ != nullptr) {
+        windowLife_ = window_->lifeToken();
+        hadWindow_ = true;
+    }
     const Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
     if (SDL_InitSubSystem(systems) != 0) {
         Log::Warn("input: game controllers and sensors unavailable ({})", SDL_GetError());
@@ -111,7 +115,7 @@ SdlInputBackend::SdlInputBackend(Window* window) : window_(window) {
 }
 
 SdlInputBackend::~SdlInputBackend() {
-    if (window_ != nullptr && listenerId_ != 0) window_->RemoveEventListener(listenerId_);
+    if (Window* w = window(); w != nullptr && listenerId_ != 0) w->RemoveEventListener(listenerId_);
     closePad();
     if (sensor_ != nullptr) SDL_SensorClose(sensor_);
     if (ownsSdlInit_) SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
@@ -256,18 +260,20 @@ void SdlInputBackend::Poll(InputFrame& frame) {
             mouseTouchSet_ = true;
         }
     }
-    if (window_ != nullptr) {
-        window_->PumpEvents();
-    } else {
+    Window* w = window();
+    if (w != nullptr) {
+        w->PumpEvents();
+    } else if (!hadWindow_) {
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) HandleEvent(e);
     }
+    // (A backend whose window is gone reports nothing new: the app is shutting down.)
 
     float ratio = 1.0f, heightPoints = 0.0f;
-    if (window_ != nullptr) {
-        frame.screenSize = {static_cast<float>(window_->drawableWidth()), static_cast<float>(window_->drawableHeight())};
-        ratio = window_->pixelRatio();
-        heightPoints = static_cast<float>(window_->height());
+    if (w != nullptr) {
+        frame.screenSize = {static_cast<float>(w->drawableWidth()), static_cast<float>(w->drawableHeight())};
+        ratio = w->pixelRatio();
+        heightPoints = static_cast<float>(w->height());
     } else {
         frame.screenSize = {};
     }

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -65,7 +66,11 @@ private:
     void readPad(InputFrame& frame);
     void writeTouches(InputFrame& frame);
 
+    Window* window() const { return windowLife_.expired() ? nullptr : window_; }
+
     Window* window_ = nullptr;
+    std::weak_ptr<void> windowLife_;  // the window may be destroyed before this backend
+    bool hadWindow_ = false;
     int listenerId_ = 0;
     std::array<bool, 352> keys_{};
     std::array<bool, 3> mouseButtons_{};

@@ -88,6 +88,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
 }
 
 Window::~Window() {
+    // Users of the context (the GL backend) free their objects while it is still current.
+    if (context_ != nullptr) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    NotifyClosing();
     if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);

@@ -88,6 +88,9 @@ public:
     void SetTitle(const std::string& title);
     void SetFullscreen(bool on);
     SDL_Window* native() const { return window_; }
+    // Expires when the window is destroyed: objects that keep a Window* (the input backend) check
+    // it, so destroying the window before them is safe.
+    std::weak_ptr<void> lifeToken() const { return life_; }
 
     // The per-user data folder SDL suggests ("~/.local/share/lapline/" on Linux), created when
     // missing, ending in a separator; "" with a message when unavailable. Works without a window.
@@ -112,6 +115,7 @@ private:
     };
     std::vector<Listener> listeners_;
     int nextListener_ = 1;
+    std::shared_ptr<void> life_ = std::make_shared<char>(0);
 };
 
 }  // namespace lap

@@ -97,8 +97,20 @@ struct ProgramInfo {
 
 class GlBackend final : public RenderBackend {
 public:
-    GlBackend(RenderSurface& surface, const GlBackendOptions& o) : surface_(surface), options_(o) {}
-    ~GlBackend() override = default;
+    GlBackend(RenderSurface& surface, const GlBackendOptions& o) : surface_(surface), options_(o) {
+        closingId_ = surface_.AddClosingListener([this] {
+            releaseAll();
+            closed_ = true;
+        });
+    }
+    ~GlBackend() override {
+        if (!closed_) {
+            surface_.RemoveClosingListener(closingId_);
+            releaseAll();
+        }
+    }
+    // Frees every GL object now (the context is current and about to go).
+    void releaseAll();
 
     bool init(std::string* error);
     const char* name() const override { return "gl"; }
@@ -159,6 +171,8 @@ private:
     void drawCall(GLsizei count, GLenum type, const void* offset, int triangles, int& passDraws, int& passTris);
 
     RenderSurface& surface_;
+    int closingId_ = 0;
+    bool closed_ = false;  // the surface and its context are gone: no GL calls any more
     GlBackendOptions options_;
     GlInfo info_;
     RenderStats stats_;
@@ -918,7 +932,36 @@ void GlBackend::sweep() {
     st_.invalidate();
 }
 
+void GlBackend::releaseAll() {
+    meshPrograms_.clear();
+    for (ProgramInfo& p : fixed_) p = ProgramInfo{};
+    meshes_.clear();
+    textures_.clear();
+    uiTextures_.clear();
+    white_.reset();
+    frameUbo_.reset();
+    drawUbo_.reset();
+    emptyVao_.reset();
+    particleVao_.reset();
+    uiVao_.reset();
+    uiWorldVao_.reset();
+    for (gl::Buffer* b : {&particleVbo_, &particleIbo_, &uiVbo_, &uiIbo_, &uiWorldVbo_, &uiWorldIbo_}) b->reset();
+    for (Target* t : {&scene_, &blurA_, &blurB_}) *t = Target{};
+    msaaFbo_.reset();
+    msaaColor_.reset();
+    msaaDepth_.reset();
+    shadowFbo_.reset();
+    shadowTex_.reset();
+    shadowRes_ = 0;
+    msaaW_ = msaaH_ = msaaSamples_ = 0;
+    drawUboCapacity_ = particleVboCap_ = uiVboCap_ = uiIboCap_ = uiWorldVboCap_ = uiWorldIboCap_ = 0;
+    particleIboQuads_ = 0;
+    blurValid_ = false;
+    haveReadable_ = false;
+}
+
 void GlBackend::Render(const RenderFrame& f) {
+    if (closed_) return;
     const auto t0 = std::chrono::steady_clock::now();
     ++frameCounter_;
     const uint64_t frames = stats_.frames + 1;
@@ -1034,6 +1077,10 @@ void GlBackend::Render(const RenderFrame& f) {
 }
 
 bool GlBackend::ReadPixels(Image& out, std::string* error) {
+    if (closed_) {
+        if (error) *error = "the window is closed";
+        return false;
+    }
     if (!haveReadable_ || readW_ <= 0 || readH_ <= 0) {
         if (error) *error = "no frame to read (render one with present = false first)";
         return false;

@@ -77,6 +77,10 @@ private:
     std::string error_;
 };
 
+// Keeps the GL driver's libraries mapped to the end of the process (see GlLeakSuppressions.cpp,
+// which every GL test binary links). Call after a context exists.
+void PinDriverModules();
+
 // Opens a GL window of the given drawable size; null and the reason when impossible.
 inline std::unique_ptr<Window> OpenTestWindow(int width, int height, std::string& why) {
     why = DisplayServer::Ensure();
@@ -88,6 +92,7 @@ inline std::unique_ptr<Window> OpenTestWindow(int width, int height, std::string
     o.vsync = false;
     o.title = "lapline test";
     auto w = Window::Create(o, &why);
+    if (w) PinDriverModules();
     return w;
 }
 

@@ -337,6 +337,15 @@ TEST_F(RenderPicture, BrokenMeshesAndUiListsAreSkippedNotFatal) {
     EXPECT_GT(car.r, car.g + car.b) << "the rest of the scene still draws";
 }
 
+TEST_F(RenderPicture, TheWindowMayCloseBeforeTheRenderer) {
+    // At exit the launcher may drop the window (and its GL context) first.
+    engine_->RunFrames(1);
+    window_.reset();
+    engine_->Shutdown();
+    engine_.reset();
+    SUCCEED();
+}
+
 TEST_F(RenderPicture, UiClipRectsCutTheQuad) {
     addUiQuad();
     ui_.commands[0].clip = {20, 20, 60, 50};  // only the left half of the quad

@@ -1,6 +1,8 @@
 // Every shader variant of every quality level compiles and links, in an OpenGL ES 3.0 context
 // (what phones run) and a desktop GL 3.3 core one, both made offscreen with EGL (no X needed).
 // Software GL is forced so the result does not depend on the machine's GPU.
+#include "tests/platform/render/GlTestContext.h"
+
 #include "platform/render/QualitySettings.h"
 #include "platform/render/gl/GlRenderBackend.h"
 
@@ -42,7 +44,9 @@ public:
         if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
             why = "no EGL context of that kind";
             context_ = EGL_NO_CONTEXT;
+            return;
         }
+        testing::PinDriverModules();
     }
     ~EglContext() {
         if (display_ != EGL_NO_DISPLAY) {

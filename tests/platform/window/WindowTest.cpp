@@ -236,6 +236,18 @@ TEST_F(WindowFixture, FocusAndMinimiseDriveTheAppPauseQuitEndsTheLoop) {
     EXPECT_TRUE(engine_.quitRequested());
 }
 
+TEST_F(WindowFixture, TheWindowMayGoBeforeItsInputBackend) {
+    // The launcher's objects die in whatever order they were declared: the backend must not
+    // reach into a destroyed window.
+    pushKey(SDLK_UP, true);
+    window_.reset();
+    engine_.RunFrames(2);
+    EXPECT_FALSE(Input::GetKey(KeyCode::UpArrow)) << "no window, no new events";
+    InputFrame f;
+    backend_->Poll(f);
+    EXPECT_EQ(f.screenSize.x, 0.0f);
+}
+
 TEST_F(WindowFixture, ResizeReadsTheDrawableAgain) {
     int seenW = 0, seenH = 0;
     window_->onResize = [&](int w, int h) {
