@@ -221,6 +221,13 @@ void RenderSystem::gather(float dt) {
     particleBatches_.clear();
     blobs_.clear();
 
+    const detail::RenderRegistry& reg = detail::Registry();
+    transforms_.reserve(reg.renderers.items().size());
+    opaque_.reserve(reg.renderers.items().size());
+    translucent_.reserve(reg.renderers.items().size());
+    casters_.reserve(reg.renderers.items().size());
+    lightCandidates_.reserve(reg.lights.items().size());
+
     gatherEnvironment();
     gatherCamera();
     gatherParticles(dt);
@@ -507,7 +514,15 @@ void RenderSystem::sortQueues() {
 
 void RenderSystem::gatherParticles(float dt) {
     const auto& systems = detail::Registry().particles.items();
-    for (ParticleSystem* ps : systems) ps->Simulate(dt);
+    size_t capacity = 0;
+    for (ParticleSystem* ps : systems) {
+        ps->Simulate(dt);
+        capacity += static_cast<size_t>(std::max(0, ps->capacity()));
+    }
+    // Room for every pool full at once: the buffers grow when emitters or the level change, not
+    // while the pools fill up.
+    particleVerts_.reserve(capacity * 4);
+    particleOrder_.reserve(systems.size());
     const FrameCamera& fc = frame_.camera;
     if (fc.camera == nullptr) return;
     particleOrder_.clear();

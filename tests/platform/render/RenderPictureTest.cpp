@@ -19,11 +19,27 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <new>
 #include <cstdlib>
 #include <cstdio>
 #include <set>
 #include <vector>
+
+// Counts heap allocations made through operator new while armed (our code and the C++ parts of
+// the driver; the driver's C allocations are its own business).
+namespace {
+std::atomic<bool> gCountAllocs{false};
+std::atomic<long> gAllocs{0};
+}  // namespace
+void* operator new(std::size_t n) {
+    if (gCountAllocs.load(std::memory_order_relaxed)) gAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lap {
 namespace {
@@ -344,6 +360,25 @@ TEST_F(RenderPicture, TheWindowMayCloseBeforeTheRenderer) {
     engine_->Shutdown();
     engine_.reset();
     SUCCEED();
+}
+
+TEST_F(RenderPicture, GlFramesAllocateNothingAfterWarmUp) {
+    addUiQuad();
+    auto* smoke = car_->AddComponent<ParticleSystem>();
+    smoke->emission.rateOverTime = 80.0f;
+    for (int level : {3, 2}) {
+        SCOPED_TRACE(QualitySettings::name(level));
+        QualitySettings::SetQualityLevel(level);
+        for (int i = 0; i < 40; ++i) render_->RenderNow(1.0f / 60.0f);
+        gAllocs = 0;
+        gCountAllocs = true;
+        for (int i = 0; i < 40; ++i) {
+            car_->transform().setPosition({0.0f, 0.7f, static_cast<float>(i) * 0.05f});
+            render_->RenderNow(1.0f / 60.0f);
+        }
+        gCountAllocs = false;
+        EXPECT_EQ(gAllocs.load(), 0);
+    }
 }
 
 TEST_F(RenderPicture, UiClipRectsCutTheQuad) {
