@@ -30,6 +30,13 @@ namespace {
 
 namespace Keys = game::Keys;
 
+// A race that does not need its screens laid out or drawn (buttons still work by name).
+RaceHarness::Options noScreens() {
+    RaceHarness::Options o;
+    o.ui = false;
+    return o;
+}
+
 TEST(RaceSceneIndex, LevelsMapToBuildIndices) {
     for (int level = 0; level <= 7; ++level) {
         EXPECT_EQ(content::RaceBuildIndex(level), level + 3);
@@ -89,7 +96,7 @@ TEST(RaceSceneBuild, HoldsTheCameraControllerSetUpAndEveryScreen) {
 }
 
 TEST(RaceSceneStart, CountdownUnderAFrozenClockAndCarsHeldUntilGo) {
-    RaceHarness h;
+    RaceHarness h(noScreens());
     h.ChooseRace(0, "Hard", 0, "Buttons");
     h.LoadRace(0);
     h.AttachAutopilot();
@@ -121,7 +128,7 @@ TEST(RaceSceneStart, CountdownUnderAFrozenClockAndCarsHeldUntilGo) {
 }
 
 TEST(RaceSceneRecovery, LostPlayerCarIsWarnedAndPutBackOnItsWaypoint) {
-    RaceHarness h;
+    RaceHarness h(noScreens());
     h.ChooseRace(0, "Easy", 0, "Buttons");
     h.LoadRace(0);
     h.AttachAutopilot();
@@ -148,7 +155,7 @@ TEST(RaceSceneRecovery, LostPlayerCarIsWarnedAndPutBackOnItsWaypoint) {
 }
 
 TEST(RaceSceneLap, CountedAtTheFinishTriggerAfterTheFinalWaypoint) {
-    RaceHarness h;
+    RaceHarness h(noScreens());
     h.ChooseRace(0, "Easy", 0, "Buttons");
     h.LoadRace(0);
     h.AttachAutopilot();
@@ -181,7 +188,7 @@ TEST(RaceSceneLap, CountedAtTheFinishTriggerAfterTheFinalWaypoint) {
 }
 
 TEST(RaceScenePause, ButtonsPauseAndResumeTheRace) {
-    RaceHarness h;
+    RaceHarness h(noScreens());
     h.ChooseRace(1, "Medium", 0, "WheelSteer");
     h.LoadRace(1);
     h.AttachAutopilot();
@@ -203,7 +210,7 @@ TEST(RaceScenePause, ButtonsPauseAndResumeTheRace) {
 }
 
 TEST(RaceSceneFreeStyle, ScoresFramesInTheAirAndCreditsItOnceWhenLeaving) {
-    RaceHarness h;
+    RaceHarness h(noScreens());
     h.ChooseRace(8, "Easy", 0, "Buttons");
     h.LoadRace(8);
     game::RacePath* path = h.racePath();
