@@ -14,8 +14,6 @@
 #include <new>
 
 // Counts heap allocations while `gCountAllocations` is set (this test binary only).
-// GCC pairs the inlined malloc/free of these replacements with new/delete and warns; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 bool gCountAllocations = false;
 size_t gAllocations = 0;
