@@ -275,8 +275,7 @@ void Autopilot::plan() {
     if (car == nullptr || ui == nullptr) return;
     if (line_.empty()) buildLine();
     if (line_.size() < 3) {
-        steerCmd_ = 0.0f;
-        throttleCmd_ = 0.0f;
+        cruise();
         return;
     }
     if (wheelbase_ <= 0.0f) {
@@ -470,6 +469,35 @@ void Autopilot::plan() {
         braking_ = false;
     }
     boostCmd_ = useBoost && !sliding_ && throttleCmd_ >= 1.0f && std::fabs(steerCmd_) < 0.15f && plannedSpeed_ > v + 8.0f;
+}
+
+void Autopilot::cruise() {
+    // No waypoints (the free-style arena): wander across the arena at a brisk pace in slow
+    // S-bends, so the car finds the ramps; back out of walls like on a track.
+    VehicleControl* car = car_.get();
+    GameUI* ui = ui_.get();
+    const float v = car->speed / kReadoutPerMps;
+    const float dt = Time::fixedDeltaTime();
+    cruiseTime_ += dt;
+    steerCmd_ = 0.3f * std::sin(cruiseTime_ * 0.45f) + 0.1f * std::sin(cruiseTime_ * 1.7f);
+    boostCmd_ = false;
+    if (!ui->gameStart) {
+        throttleCmd_ = 0.0f;
+        return;
+    }
+    if (reverseTime_ > 0.0f) {
+        reverseTime_ -= dt;
+        throttleCmd_ = -1.0f;
+        steerCmd_ = -steerCmd_;
+        return;
+    }
+    throttleCmd_ = v < cruiseSpeed ? 1.0f : 0.02f;
+    if (v < 1.0f) stuckTime_ += dt;
+    else stuckTime_ = 0.0f;
+    if (stuckTime_ > 0.8f) {
+        stuckTime_ = 0.0f;
+        reverseTime_ = 2.5f;
+    }
 }
 
 void Autopilot::apply() {

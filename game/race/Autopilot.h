@@ -13,6 +13,7 @@
 // Put it on any object of a race scene (the launcher puts it on the main camera); it finds the
 // player's car through the scene's GameUI each frame. With `tapToStart` it also presses the
 // tap-to-start control once. It stops touching the controls when the player's race is over.
+// Without waypoints (the free-style arena) it wanders the arena in slow S-bends at cruiseSpeed.
 // Main thread only.
 #include "platform/core/Vector3.h"
 #include "platform/scene/Behaviour.h"
@@ -46,6 +47,7 @@ public:
     float brakeDecel = 6.0f;        // m/s^2 the planner counts on when slowing for a corner
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
+    float cruiseSpeed = 20.0f;      // m/s when there are no waypoints (the free-style arena)
     float steerGain = 1.15f;        // wheel angle asked for per kinematic angle (tyres slip)
     float slideAngle = 7.0f;        // deg of body slip above which the car counts as sliding
     float passMargin = 3.0f;        // m, how far past the tracker's next waypoint the car may aim
@@ -74,6 +76,7 @@ private:
     float steeringLag() const;
     void localize(const Vector3& pos);
     void plan();
+    void cruise();
     void apply();
     void release();
     void warnOnce(const char* what);
@@ -96,7 +99,8 @@ private:
     Ref<Rigidbody> otherBody_;   // m beside the line while passing the opponent (+: right)
     float stuckTime_ = 0.0f;    // s at a standstill with the throttle down
     float reverseTime_ = 0.0f;  // s of backing out left
-    bool braking_ = false;      // holding the brake pedal (until down to the plan)
+    bool braking_ = false;
+    float cruiseTime_ = 0.0f;      // holding the brake pedal (until down to the plan)
     float wheelbase_ = 0.0f;
     std::unique_ptr<WheelPublisher> wheel_;  // the "steeringWheel" axis while it drives
     // The racing line: waypoint positions in chain order from the car's start waypoint, and the

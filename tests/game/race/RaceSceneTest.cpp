@@ -256,3 +256,21 @@ TEST(RaceSceneFreeStyle, ScoresFramesInTheAirAndCreditsItOnceWhenLeaving) {
 
 }  // namespace
 }  // namespace lap::test
+
+namespace lap::test {
+namespace {
+
+TEST(RaceSceneFreeStyle, AutopilotFindsAirInTheArena) {
+    RaceHarness h(noScreens());
+    h.ChooseRace(8, "Easy", 0, "Buttons");
+    h.LoadRace(8);
+    h.AttachAutopilot();
+    h.TapToStart();
+    h.Run(70.0f);
+    EXPECT_TRUE(h.ui()->gameStart);
+    EXPECT_GT(h.ui()->scoreFreestyle, 0);
+    EXPECT_TRUE(h.playerCar()->transform().position().isFinite());
+}
+
+}  // namespace
+}  // namespace lap::test
