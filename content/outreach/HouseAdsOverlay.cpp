@@ -12,6 +12,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lap::outreach {
@@ -23,7 +24,8 @@ namespace {
 
 constexpr int kArtPieces = 12;
 constexpr Vector2 kCard{1280.0f, 760.0f};
-constexpr Vector2 kArt{1280.0f, 360.0f};
+constexpr Vector2 kArt{1200.0f, 230.0f};  // the animated band between the header and the headline
+constexpr float kArtTop = -180.0f;          // its top edge below the card's top
 
 Color withAlpha(Color c, float a) {
     c.a = a;
@@ -71,6 +73,9 @@ struct OverlayBuilder {
         Image* bg = b->AddComponent<Image>();
         bg->useGradient = true;
         bg->gradientAngle = 0.0f;
+        // A thin accent rule along the edge that faces the game.
+        Image* rule = CreateImage(*b, "BannerRule", Place::Fill(), style::accent);
+        rule->raycastTarget = false;
         bg->shadowColor = Color(0.0f, 0.0f, 0.0f, style::e1.alpha);
         bg->shadowBlur = style::e1.blur;
         Button* press = b->AddComponent<Button>();
@@ -105,6 +110,7 @@ struct OverlayBuilder {
         o.banner_ = b;
         o.bannerBg_ = bg;
         o.bannerCta_ = cta;
+        o.bannerRule_ = rule;
         o.bannerHeadline_ = head;
         o.bannerBody_ = body;
         o.bannerCtaText_ = ctaText;
@@ -117,8 +123,19 @@ struct OverlayBuilder {
         Image* cardBg = card->GetComponent<Image>();
         cardBg->useGradient = true;
         cardBg->gradientAngle = 90.0f;
+        // A soft glow of the creative's accent behind the art: nested pills of low opacity.
+        GameObject* glow = CreateUiObject(*card, "AdGlow", Place::At({0.5f, 1.0f}, {0, kArtTop}, kArt, {0.5f, 1.0f}));
+        for (int i = 0; i < 10; ++i) {
+            const float k = static_cast<float>(i);
+            Image* layer = CreateImage(*glow, "Layer" + std::to_string(i), Place::At({0.5f, 0.5f}, {0, 0}, {1040 - 80 * k, 220 - 18 * k}),
+                                       Color::clear());
+            layer->shape = ShapeKind::RoundedRect;
+            layer->cornerRadius = (220.0f - 18.0f * k) * 0.45f;  // under half the height: an exact pill leaves a seam
+            layer->raycastTarget = false;
+            o.glow_.push_back(layer);
+        }
         // The art: procedural shapes moved every frame, inside the card's top part.
-        GameObject* art = CreateUiObject(*card, "AdArt", Place::At({0.5f, 1.0f}, {0, 0}, kArt, {0.5f, 1.0f}));
+        GameObject* art = CreateUiObject(*card, "AdArt", Place::At({0.5f, 1.0f}, {0, kArtTop}, kArt, {0.5f, 1.0f}));
         for (int i = 0; i < kArtPieces; ++i) {
             Image* piece = CreateImage(*art, "Piece" + std::to_string(i), Place::At({0.0f, 0.0f}, {0, 0}, {40, 40}));
             piece->raycastTarget = false;
@@ -131,15 +148,17 @@ struct OverlayBuilder {
         CreateText(chip->gameObject(), "Text", "ADVERTISEMENT", style::caption, Place::Fill(8, 0, 8, 0), TextAnchor::MiddleCenter,
                    style::onAccent)
             ->fontSize = 24;
-        Text* head = CreateText(*card, "AdHeadline", "", style::title, Place::At({0.5f, 1.0f}, {0, -400}, {1160, 96}, {0.5f, 1.0f}));
+        Text* head = CreateText(*card, "AdHeadline", "", style::title, Place::At({0.5f, 1.0f}, {0, -415}, {1160, 96}, {0.5f, 1.0f}));
         head->fontSize = 80;
         head->bestFit = true;
         head->minFontSize = 40;
         head->outlineWidth = style::textOutlineWidth;
-        Text* body = CreateText(*card, "AdBody", "", style::body, Place::At({0.5f, 1.0f}, {0, -500}, {1100, 100}, {0.5f, 1.0f}),
-                                TextAnchor::UpperCenter, style::text2);
-        body->fontSize = 40;
-        Button* cta = CreateButton(*card, "AdCallToAction", "", Place::At({0.5f, 0.0f}, {0, 64}, {560, 120}, {0.5f, 0.0f}), true);
+        Text* body = CreateText(*card, "AdBody", "", style::body, Place::At({0.5f, 1.0f}, {0, -508}, {1180, 76}, {0.5f, 1.0f}),
+                                TextAnchor::MiddleCenter, style::text2);
+        body->fontSize = 38;
+        body->bestFit = true;
+        body->minFontSize = 26;
+        Button* cta = CreateButton(*card, "AdCallToAction", "PLAY", Place::At({0.5f, 0.0f}, {0, 44}, {600, 110}, {0.5f, 0.0f}), true);
         cta->onClick.AddListener([&o] {
             if (o.house != nullptr) o.house->ClickFullScreen();
         });
@@ -163,7 +182,7 @@ struct OverlayBuilder {
             if (o.house != nullptr) o.house->CloseFullScreen();
         });
         Text* note = CreateText(*card, "AdRewardNote", "", style::caption,
-                                Place::At({1.0f, 1.0f}, {-40, -148}, {600, 40}, {1.0f, 1.0f}), TextAnchor::MiddleRight, style::text2);
+                                Place::At({0.0f, 1.0f}, {32, -100}, {760, 44}, {0.0f, 1.0f}), TextAnchor::MiddleLeft, style::text2);
         // Progress of the promotion along the bottom edge.
         Image* bar = CreateImage(*card, "AdProgress", Place::At({0.5f, 0.0f}, {0, 20}, {1200, 10}, {0.5f, 0.0f}));
         bar->shape = ShapeKind::RoundedRect;
@@ -179,12 +198,12 @@ struct OverlayBuilder {
         o.progress_ = bar;
         o.headline_ = head;
         o.body_ = body;
-        o.ctaText_ = cta->GetComponentInChildren<Text>();
+        o.ctaText_ = cta->GetComponentInChildren<Text>(/*includeInactive=*/true);
         o.cta_ = cta;
         o.countdown_ = count;
         o.rewardNote_ = note;
         o.close_ = close;
-        o.closeText_ = close->GetComponentInChildren<Text>();
+        o.closeText_ = close->GetComponentInChildren<Text>(/*includeInactive=*/true);
         o.art_ = art;
     }
 
@@ -248,9 +267,27 @@ struct OverlayBuilder {
         // Trophies and ranking.
         GameObject* view = modal(canvas, "AchievementsView", {1320, 900}, &card);
         Text* title = CreateText(*card, "Title", "", style::title, Place::At({0.5f, 1.0f}, {0, -48}, {1200, 90}, {0.5f, 1.0f}));
-        Text* list = CreateText(*card, "List", "", style::body, Place::Fill(80, 170, 80, 160), TextAnchor::UpperLeft);
-        list->fontSize = 34;
-        list->lineSpacing = 1.15f;
+        // Nine rows (the ranking has eight tracks and free style): a mark, a title, a detail.
+        for (int i = 0; i < 9; ++i) {
+            GameObject* row = CreateUiObject(*card, "Row" + std::to_string(i),
+                                             Place::At({0.5f, 1.0f}, {0, -160.0f - 64.0f * static_cast<float>(i)}, {1160, 60}, {0.5f, 1.0f}));
+            Image* band = row->AddComponent<Image>();
+            band->shape = ShapeKind::RoundedRect;
+            band->cornerRadius = style::radiusChip;
+            band->color = i % 2 == 0 ? withAlpha(style::surface2, 0.6f) : Color::clear();
+            band->raycastTarget = false;
+            Text* mark = CreateText(*row, "Mark", "", style::body, Place::At({0.0f, 0.5f}, {20, 0}, {48, 56}, {0.0f, 0.5f}));
+            Text* rowTitle = CreateText(*row, "Title", "", style::body, Place::At({0.0f, 0.5f}, {80, 0}, {420, 56}, {0.0f, 0.5f}),
+                                     TextAnchor::MiddleLeft);
+            rowTitle->face = FontFace::Bold;
+            rowTitle->fontSize = 32;
+            Text* detail = CreateText(*row, "Detail", "", style::body, Place::At({0.0f, 0.5f}, {500, 0}, {640, 56}, {0.0f, 0.5f}),
+                                      TextAnchor::MiddleLeft, style::text2);
+            detail->fontSize = 30;
+            detail->bestFit = true;
+            detail->minFontSize = 22;
+            o.rows_.push_back({row, mark, rowTitle, detail});
+        }
         Button* achClose = CreateButton(*card, "AchievementsClose", "CLOSE", Place::At({0.5f, 0.0f}, {0, 48}, {360, 110}, {0.5f, 0.0f}), true);
         achClose->onClick.AddListener([&o] {
             if (o.achievements) o.achievements->Close();
@@ -258,7 +295,6 @@ struct OverlayBuilder {
         chain({achClose});
         o.achievementsView_ = view;
         o.achievementsTitle_ = title;
-        o.achievementsList_ = list;
         o.achievementsClose_ = achClose;
     }
 };
@@ -308,6 +344,15 @@ void HouseAdsOverlay::syncBanner() {
         rt->pivot = {0.5f, y};
         rt->anchoredPosition = {0.0f, 0.0f};
         rt->sizeDelta = {0.0f, static_cast<float>(s->size.height > 0 ? s->size.height : 120)};
+        if (Image* rule = bannerRule_.get()) {
+            RectTransform* r = rule->GetComponent<RectTransform>();
+            const float edge = 1.0f - y;  // the bottom edge of a top banner, the top edge of a bottom one
+            r->anchorMin = {0.0f, edge};
+            r->anchorMax = {1.0f, edge};
+            r->pivot = {0.5f, edge};
+            r->anchoredPosition = {0.0f, 0.0f};
+            r->sizeDelta = {0.0f, 4.0f};
+        }
     }
     const HouseCreative& c = *s->creative;
     if (bannerShownId_ != s->id || bannerHeadline_->text != c.headline) {
@@ -315,6 +360,7 @@ void HouseAdsOverlay::syncBanner() {
         bannerBg_->color = c.background;
         bannerBg_->gradientColor = c.backgroundEnd;
         bannerCta_->color = c.accent;
+        if (Image* rule = bannerRule_.get()) rule->color = withAlpha(c.accent, 0.85f);
         bannerHeadline_->color = c.ink;
         setText(bannerHeadline_.get(), c.headline);
         setText(bannerBody_.get(), c.body);
@@ -323,38 +369,54 @@ void HouseAdsOverlay::syncBanner() {
 }
 
 void HouseAdsOverlay::animateArt(const std::string& pattern, float t) {
-    const float w = kArt.x, h = kArt.y;
+    // Every shape stays inside the band: positions wrap within it and shapes fade out near its
+    // left and right ends, so nothing spills over the card.
+    constexpr float w = kArt.x, h = kArt.y, margin = 24.0f, fade = 140.0f;
     const size_t n = artPieces_.size();
+    const auto edgeAlpha = [&](float x, float half) {
+        const float d = std::min(x - half - margin, w - margin - half - x);
+        return std::clamp(d / fade, 0.0f, 1.0f);
+    };
     for (size_t i = 0; i < n; ++i) {
         Image* p = artPieces_[i].get();
         if (p == nullptr) continue;
         RectTransform* rt = p->GetComponent<RectTransform>();
         const float fi = static_cast<float>(i);
+        const float base = i % 2 == 1 ? 0.55f : 1.0f;
         if (pattern == "chevrons") {
-            // Arrows streaming to the right.
-            const float x = std::fmod(fi * (w / n) + t * 260.0f, w);
-            rt->anchoredPosition = {x, h * 0.5f + ((i % 2) ? 60.0f : -60.0f)};
-            rt->sizeDelta = {90.0f, 90.0f};
+            // Arrows streaming to the right in two lanes.
+            const float size = 84.0f;
+            const float span = w - 2.0f * margin - size;
+            const float x = margin + size / 2 + std::fmod(fi * (span / n) * 2.0f + t * 240.0f, span);
+            rt->anchoredPosition = {x, h * 0.5f + ((i % 2) ? 50.0f : -50.0f)};
+            rt->sizeDelta = {size, size};
+            p->color.a = base * edgeAlpha(x, size / 2);
         } else if (pattern == "rings") {
             // Rings growing from the centre and fading as they grow.
             const float phase = std::fmod(t * 0.35f + fi / n, 1.0f);
-            const float d = 60.0f + phase * (h - 40.0f);
+            const float d = 40.0f + phase * (h - 50.0f);
             rt->anchoredPosition = {w * 0.5f, h * 0.5f};
             rt->sizeDelta = {d, d};
             p->color.a = 0.9f * (1.0f - phase);
         } else if (pattern == "checker") {
             // A chequered flag waving: two rows of squares rising and falling.
             const float col = static_cast<float>(i % 6), row = static_cast<float>(i / 6);
-            const float x = w * 0.5f + (col - 2.5f) * 96.0f;
-            const float y = h * 0.5f + (row - 0.5f) * 96.0f + 24.0f * std::sin(t * 3.0f + col * 0.8f);
+            const float x = w * 0.5f + (col - 2.5f) * 84.0f;
+            const float y = h * 0.5f + (row - 0.5f) * 84.0f + 14.0f * std::sin(t * 3.0f + col * 0.8f);
             rt->anchoredPosition = {x, y};
-            rt->sizeDelta = {96.0f, 96.0f};
+            rt->sizeDelta = {84.0f, 84.0f};
         } else {
-            // Speed stripes: bars of different lengths sweeping to the left.
-            const float x = w - std::fmod(fi * (w / n) * 1.7f + t * 520.0f, w + 200.0f) + 100.0f;
-            const float y = 40.0f + std::fmod(fi * 53.0f, h - 80.0f);
+            // Speed lines of different lengths sweeping to the left at different speeds.
+            const float len = 110.0f + 30.0f * static_cast<float>(i % 5);
+            const float span = w - 2.0f * margin - len;
+            const float speed = 380.0f + 60.0f * static_cast<float>(i % 3);
+            float x = std::fmod(fi * 397.0f - t * speed, span);
+            if (x < 0.0f) x += span;
+            x += margin + len / 2;
+            const float y = 24.0f + std::fmod(fi * 37.0f, h - 48.0f);
             rt->anchoredPosition = {x, y};
-            rt->sizeDelta = {120.0f + 22.0f * static_cast<float>(i % 5), 14.0f};
+            rt->sizeDelta = {len, 12.0f};
+            p->color.a = base * edgeAlpha(x, len / 2);
         }
     }
 }
@@ -381,6 +443,8 @@ void HouseAdsOverlay::syncFullScreen() {
         setText(ctaText_.get(), c.callToAction);
         ring_->color = c.accent;
         progress_->color = c.accent;
+        for (const Ref<Image>& layer : glow_)
+            if (Image* l = layer.get()) l->color = withAlpha(c.accent, 0.028f);
         artPattern_ = c.pattern;
         for (size_t i = 0; i < artPieces_.size(); ++i) {
             Image* p = artPieces_[i].get();
@@ -426,7 +490,7 @@ void HouseAdsOverlay::syncFullScreen() {
         if (close != nullptr && fs->canClose) close->Select();
         else if (Button* cta = cta_.get()) cta->Select();
     }
-    setText(rewardNote_.get(), !rewarded ? "" : fs->rewardGranted ? "REWARD EARNED" : "WATCH TO THE END FOR YOUR REWARD");
+    setText(rewardNote_.get(), !rewarded ? "" : fs->rewardGranted ? "REWARD EARNED" : "WATCH TO THE END FOR A REWARD");
     if (Text* note = rewardNote_.get()) note->color = fs->rewardGranted ? style::success : style::text2;
 }
 
@@ -463,10 +527,22 @@ void HouseAdsOverlay::syncAchievements() {
     if (!on) return;
     const bool trophies = achievements->view() == LocalAchievements::View::Achievements;
     setText(achievementsTitle_.get(), trophies ? "TROPHIES" : "RANKING");
-    std::string text;
-    for (const LocalAchievements::Entry& e : trophies ? LocalAchievements::Achievements() : LocalAchievements::Leaderboard())
-        text += (e.earned ? "\u2713  " : "\u2022  ") + e.title + "    " + e.detail + "\n";
-    setText(achievementsList_.get(), text);
+    const std::vector<LocalAchievements::Entry> entries = trophies ? LocalAchievements::Achievements() : LocalAchievements::Leaderboard();
+    achievementsText_.clear();
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        GameObject* row = r.row.get();
+        if (row == nullptr) continue;
+        row->SetActive(i < entries.size());
+        if (i >= entries.size()) continue;
+        const LocalAchievements::Entry& e = entries[i];
+        setText(r.mark.get(), e.earned ? (trophies ? "\u2713" : "\u25CF") : "\u25CB");
+        r.mark->color = e.earned ? style::gold : style::text3;
+        setText(r.title.get(), e.title);
+        r.title->color = e.earned ? style::text : style::text2;
+        setText(r.detail.get(), e.detail);
+        achievementsText_ += (e.earned ? "\u2713  " : "\u2022  ") + e.title + "    " + e.detail + "\n";
+    }
     if (Button* b = achievementsClose_.get()) b->Select();
 }
 

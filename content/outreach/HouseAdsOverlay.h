@@ -57,6 +57,8 @@ public:
     GameObject* inspector() const { return inspector_.get(); }
     GameObject* achievementsView() const { return achievementsView_.get(); }
     const std::string& countdownText() const { return countdownShown_; }
+    // The rows of the trophies / ranking view as text ("\u2713  TITLE    detail" per line).
+    const std::string& achievementsText() const { return achievementsText_; }
 
 private:
     friend struct OverlayBuilder;
@@ -69,7 +71,7 @@ private:
 
     Ref<GameObject> banner_, full_, consent_, privacy_, inspector_, achievementsView_;
     // Banner parts.
-    Ref<ui::Image> bannerBg_, bannerCta_;
+    Ref<ui::Image> bannerBg_, bannerCta_, bannerRule_;
     Ref<ui::Text> bannerHeadline_, bannerBody_, bannerCtaText_;
     int bannerShownId_ = -1;
     int bannerPosition_ = -1;
@@ -79,12 +81,19 @@ private:
     Ref<ui::Button> close_, cta_;
     bool focusPending_ = false;
     Ref<GameObject> art_;
+    std::vector<Ref<ui::Image>> glow_;
     std::vector<Ref<ui::Image>> artPieces_;
     int fullShownId_ = -1;
     std::string artPattern_;
     std::string countdownShown_;
     // Forms.
-    Ref<ui::Text> privacyStatus_, inspectorText_, achievementsTitle_, achievementsList_;
+    Ref<ui::Text> privacyStatus_, inspectorText_, achievementsTitle_;
+    struct Row {
+        Ref<GameObject> row;
+        Ref<ui::Text> mark, title, detail;
+    };
+    std::vector<Row> rows_;
+    std::string achievementsText_;
     Ref<ui::Button> consentAccept_, privacyClose_, inspectorClose_, achievementsClose_;
     bool consentWasOpen_ = false, privacyWasOpen_ = false, inspectorWasOpen_ = false;
     int achievementsViewShown_ = 0;

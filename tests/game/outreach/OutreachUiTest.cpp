@@ -291,14 +291,14 @@ TEST_F(HouseFlow, TrophiesAndRankingFromTheSavedProgress) {
     Services::achievements()->ShowAchievementsUI();
     world->Frames(1);
     ASSERT_TRUE(overlay().achievementsView()->activeSelf());
-    const std::string trophies = TextOf(overlay().achievementsView(), "List")->text;
+    const std::string trophies = overlay().achievementsText();
     EXPECT_NE(trophies.find("\u2713  THREE STARS"), std::string::npos) << trophies;
     EXPECT_NE(trophies.find("\u2022  PERFECT SEASON"), std::string::npos) << trophies;
     EXPECT_TRUE(Press("AchievementsClose"));
     EXPECT_FALSE(overlay().achievementsView()->activeSelf());
     Services::achievements()->ShowLeaderboardUI();
     world->Frames(1);
-    const std::string ranking = TextOf(overlay().achievementsView(), "List")->text;
+    const std::string ranking = overlay().achievementsText();
     EXPECT_NE(ranking.find("TRACK 1    01:05.43"), std::string::npos) << ranking;
     EXPECT_NE(ranking.find("best rank 1"), std::string::npos);
     EXPECT_NE(ranking.find("TRACK 2    no time yet"), std::string::npos);
