@@ -5,6 +5,7 @@
 #include "content/menu/LevelCards.h"
 #include "content/menu/MenuUi.h"
 #include "content/menu/MenuWidgets.h"
+#include "content/outreach/Outreach.h"
 #include "game/menu/CameraAround.h"
 #include "game/menu/FormatSecondsScript.h"
 #include "game/menu/LoadingPill.h"
@@ -104,7 +105,14 @@ void buildMenu(Scene& scene, const MenuSceneOptions& options) {
         menu->carSettings.push_back(std::move(s));
     }
 
-    BuildMenuUi(scene, *menu, *orbit, stage);
+    // The kept ads manager (its banner shows in the menu) and the strip its banner takes.
+    outreach::AddAdsObject(scene);
+    MenuStrips strips;
+    const HouseAds* house = outreach::InstallOutreachServices();
+    const float banner = static_cast<float>(house != nullptr ? house->config().bannerHeight : HouseAdsConfig{}.bannerHeight);
+    if (menu->devInfo->bannerPosition == game::DeveloperInfo::BannerPosition::Top) strips.top = banner;
+    else strips.bottom = banner;
+    BuildMenuUi(scene, *menu, *orbit, stage, strips);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "content/menu/LevelCards.h"
 #include "content/menu/MenuWidgets.h"
 #include "game/menu/CameraAround.h"
+#include "content/outreach/Outreach.h"
 #include "game/menu/Details.h"
+#include "game/menu/FitFrame.h"
 #include "game/menu/MainMenu.h"
 #include "game/menu/ModalLayer.h"
 #include "game/menu/PaintSwatchView.h"
@@ -111,7 +113,7 @@ std::vector<ui::Toggle*> segments(GameObject& parent, const std::vector<std::pai
 // ---------------------------------------------------------------------------------------------------
 // Main panel: wordmark, the three big actions, the round link buttons.
 
-void buildMainPanel(GameObject& panels, MainMenu& m) {
+void buildMainPanel(GameObject& panels, MainMenu& m, const std::shared_ptr<Ref<GameObject>>& rewards) {
     GameObject* p = panelRoot(panels, "MainMenuPanel", -64.0f);
     m.GamePanels.MainMenu = p;
 
@@ -145,6 +147,25 @@ void buildMainPanel(GameObject& panels, MainMenu& m) {
     }
     buttons[0]->autoFocus = true;
     if (ui::Text* t = buttonText(buttons[0])) t->fontSize = 56;
+
+    // Free coins (the reward panel) and the promotion button share a row under the actions.
+    ui::Button* coins = ui::CreateButton(*p, "FreeCoinsButton", "FREE COINS", Place::At(kR, {-408, y}, {288, 96}, {1, 1}));
+    if (auto* bg = coins->GetComponent<ui::Image>()) {
+        bg->strokeWidth = 3.0f;
+        bg->strokeColor = st::gold;
+    }
+    if (ui::Text* t = buttonText(coins)) {
+        t->fontSize = 30;
+        t->color = st::gold;
+        t->rectTransform()->SetStretch(64, 8, 12, 8);
+    }
+    menu::CoinIcon(coins->gameObject(), "Coin", Place::At(kL, {20, 0}, {40, 40}, {0, 0.5f}));
+    coins->onClick.AddListener([rewards] {
+        if (GameObject* d = rewards->get()) d->SetActive(true);
+    });
+    outreach::BuildPromotionButton(*p, Place::At(kR, {-96, y}, {288, 96}, {1, 1}));
+    if (Transform* label = p->transform().Find("DownloadButton/publisherText"))
+        if (auto* t = label->gameObject().GetComponent<ui::Text>()) t->fontSize = 30;
     onClick(buttons[0], m, [](MainMenu& mm) { mm.CurrentPanel(static_cast<int>(MainMenu::ePanels::LevelsPan)); });
     onClick(buttons[1], m, [](MainMenu& mm) {
         mm.CurrentPanel(static_cast<int>(MainMenu::ePanels::CarGaragePan));
@@ -581,11 +602,15 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
         onClick(b, m, [op](MainMenu& mm) { (mm.*op)(); });
         x += (colW - 24) / 2 + 24;
     }
-    ui::Button* privacy = ui::CreateButton(c, "PrivacyButton", "PRIVACY POLICY", Place::At(kTL, {leftX, -640}, {colW, 88}, {0, 1}));
+    const float half = (colW - 24) / 2;
+    ui::Button* privacy = ui::CreateButton(c, "PrivacyButton", "PRIVACY", Place::At(kTL, {leftX, -648}, {half, 88}, {0, 1}));
     menu::SetLabelSize(privacy->gameObject(), 30);
     onClick(privacy, m, [](MainMenu& mm) {
         if (mm.devInfo) mm.devInfo->PrivacyPolicy();
     });
+    ui::Button* adChoices = ui::CreateButton(c, "AdChoicesButton", "AD CHOICES", Place::At(kTL, {leftX + half + 24, -648}, {half, 88}, {0, 1}));
+    menu::SetLabelSize(adChoices->gameObject(), 30);
+    outreach::WireAdButton(*adChoices, outreach::AdAction::PrivacyOptions);
     ui::Button* erase = ui::CreateButton(c, "EraseButton", "ERASE PROGRESS", Place::At(kBL, {rightX, pad}, {colW, 96}, {0, 0}));
     if (auto* bg = erase->GetComponent<ui::Image>()) {
         bg->color = Color::clear();
@@ -622,11 +647,38 @@ GameObject* buildNotEnoughMoney(GameObject& canvas, MainMenu& m) {
     label(*card, "Hint", "Win races and collect rewards to earn more.", st::body, Place::At(kT, {0, -304}, {780, 56}, {0.5f, 1}),
           ui::TextAnchor::MiddleCenter, st::text2)
         ->fontSize = 32;
-    ui::Button* ok = ui::CreateButton(*card, "NotEnoughMoneyOk", "OK", Place::At(kB, {0, 48}, {360, 104}), true);
+    ui::Button* ok = ui::CreateButton(*card, "NotEnoughMoneyOk", "OK", Place::At(kB, {-230, 48}, {300, 104}));
     ok->autoFocus = true;
     ok->gameObject().AddComponent<game::RunButton>();
     Ref<GameObject> self(root);
     ok->onClick.AddListener([self] {
+        if (GameObject* r = self.get()) r->SetActive(false);
+    });
+    // A rewarded video pays the coins; the dialog closes while it plays.
+    ui::Button* video = ui::CreateButton(*card, "WatchVideoButton", "WATCH VIDEO  +1000", Place::At(kB, {170, 48}, {460, 104}), true);
+    menu::SetLabelSize(video->gameObject(), 34);
+    outreach::WireAdButton(*video, outreach::AdAction::RewardedVideo);
+    video->onClick.AddListener([self] {
+        if (GameObject* r = self.get()) r->SetActive(false);
+    });
+    return root;
+}
+
+GameObject* buildRewards(GameObject& canvas) {
+    GameObject* root = nullptr;
+    GameObject* card = menu::Dialog(canvas, "RewardsPanel", {1120, 720}, &root);
+    outreach::BuildRewardPanel(*card, Place::Fill(0, 0, 0, 0));
+    if (Transform* t = card->transform().Find("RewardPanel"))
+        if (auto* img = t->gameObject().GetComponent<ui::Image>()) {
+            // The dialog's card already draws the panel.
+            img->color = Color::clear();
+            img->shadowColor = Color::clear();
+        }
+    ui::Button* close = menu::IconButton(*card, "RewardsCloseButton", "\u2715", "", Place::At(kTR, {-32, -32}, {80, 80}, {1, 1}));
+    close->autoFocus = true;
+    close->gameObject().AddComponent<game::RunButton>();
+    Ref<GameObject> self(root);
+    close->onClick.AddListener([self] {
         if (GameObject* r = self.get()) r->SetActive(false);
     });
     return root;
@@ -678,9 +730,19 @@ void buildFade(Scene& scene, MainMenu& m) {
 
 }  // namespace
 
-void BuildMenuUi(Scene& scene, game::MainMenu& m, game::CameraAround& orbit, const GarageStage& stage) {
+void BuildMenuUi(Scene& scene, game::MainMenu& m, game::CameraAround& orbit, const GarageStage& stage, MenuStrips strips) {
+    // Each canvas lays its screens out in the designed 1920 x 1080 frame, fitted into the screen
+    // less the banner's strip.
+    const auto frame = [&](GameObject& canvas, const char* name) {
+        GameObject* f = ui::CreateUiObject(canvas, name, Place::Fill());
+        auto* fit = f->AddComponent<game::FitFrame>();
+        fit->reserveTop = strips.top;
+        fit->reserveBottom = strips.bottom;
+        fit->Fit();
+        return f;
+    };
     GameObject* canvas = ui::CreateCanvas(scene, "MenuCanvas", 0);
-    GameObject* panels = ui::CreateUiObject(*canvas, "Panels", Place::Fill());
+    GameObject* panels = frame(*canvas, "Panels");
     auto* underlay = panels->AddComponent<ui::CanvasGroup>();
 
     // The turning area behind every panel: a drag there spins the camera around the car.
@@ -694,12 +756,13 @@ void BuildMenuUi(Scene& scene, game::MainMenu& m, game::CameraAround& orbit, con
         if (game::CameraAround* o = orbitRef.get()) o->SetAreaTouchValue(false);
     });
 
-    buildMainPanel(*panels, m);
+    auto rewardsHolder = std::make_shared<Ref<GameObject>>();
+    buildMainPanel(*panels, m, rewardsHolder);
     buildGarage(*panels, m, stage);
     buildLevels(*panels, m);
 
     // Money, over every panel.
-    GameObject* top = ui::CreateCanvas(scene, "TopBarCanvas", 5);
+    GameObject* top = frame(*ui::CreateCanvas(scene, "TopBarCanvas", 5), "TopBar");
     ui::Image* pill = ui::CreateImage(*top, "MoneyPill", Place::At(kTR, {-48, -40}, {380, 88}, {1, 1}), Color::Hex(0x0B1020, 0.78f));
     pill->shape = ui::ShapeKind::RoundedRect;
     pill->cornerRadius = 44.0f;
@@ -712,15 +775,17 @@ void BuildMenuUi(Scene& scene, game::MainMenu& m, game::CameraAround& orbit, con
     m.myMoneyText->fontSize = 52;
 
     // Dialogs over everything but the fade.
-    GameObject* dialogs = ui::CreateCanvas(scene, "DialogCanvas", 20);
+    GameObject* dialogs = frame(*ui::CreateCanvas(scene, "DialogCanvas", 20), "Dialogs");
     GameObject* noMoney = buildNotEnoughMoney(*dialogs, m);
     GameObject* erase = buildEraseConfirm(*dialogs, m);
+    GameObject* rewards = buildRewards(*dialogs);
+    *rewardsHolder = rewards;
     buildSettings(*panels, m, *erase);
     buildFade(scene, m);
 
     auto* layer = canvas->AddComponent<game::ModalLayer>();
     layer->underlay = underlay;
-    layer->dialogs = {noMoney, erase};
+    layer->dialogs = {noMoney, erase, rewards};
 }
 
 }  // namespace lap::content

@@ -15,6 +15,13 @@ class CameraAround;
 
 namespace lap::content {
 
-void BuildMenuUi(Scene& scene, game::MainMenu& menu, game::CameraAround& orbit, const GarageStage& stage);
+// Screen strips kept free for the advertising banner (reference px).
+struct MenuStrips {
+    float top = 0.0f;
+    float bottom = 0.0f;
+};
+
+void BuildMenuUi(Scene& scene, game::MainMenu& menu, game::CameraAround& orbit, const GarageStage& stage,
+                 MenuStrips strips = {});
 
 }  // namespace lap::content

@@ -3,6 +3,7 @@
 #include "content/menu/MenuScene.h"
 #include "content/race/RaceScene.h"
 #include "game/menu/MainMenu.h"
+#include "game/outreach/Ads.h"
 #include "game/state/Keys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -14,6 +15,7 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/GameObject.h"
+#include "platform/services/FakeAds.h"
 #include "platform/services/ServicesSystem.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/StorageSystem.h"
@@ -50,6 +52,10 @@ MenuHarness::MenuHarness(const Options& options) {
     links_ = std::make_unique<RecordingLinkOpener>();
     reachability_ = std::make_unique<FixedReachability>();
     Services::Set(links_.get(), reachability_.get(), nullptr);
+    ads_ = std::make_unique<FakeAds>();
+    ads_->consent.state = ConsentStatus::NotRequired;
+    ads_->Install();
+    game::Ads::ResetProcessState();
 
     engine_ = std::make_unique<Engine>();
     engine_->setSynchronousLoads(true);
@@ -75,6 +81,8 @@ MenuHarness::~MenuHarness() {
     engine_->Shutdown();
     engine_.reset();
     Services::Set(nullptr, nullptr, nullptr);
+    ads_.reset();
+    game::Ads::ResetProcessState();
     FundsStore::Discard();
     FundsStore::Configure(FundsConfig::BuiltIn());
     PrefStore::SetCurrent(nullptr);
@@ -104,14 +112,18 @@ bool MenuHarness::Press(const std::string& name) {
     return fired;
 }
 
-bool MenuHarness::Tap(const std::string& name) {
+Vector2 MenuHarness::centreOf(const std::string& name) const {
     GameObject* go = GameObject::Find(name);
-    if (go == nullptr) return false;
-    auto* rt = go->GetComponent<ui::RectTransform>();
-    if (rt == nullptr) return false;
+    auto* rt = go != nullptr ? go->GetComponent<ui::RectTransform>() : nullptr;
+    if (rt == nullptr) return {-1.0f, -1.0f};
     ui::UiSystem::LayoutEverything();
     const Rect r = rt->screenRect();
-    const Vector2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+
+bool MenuHarness::Tap(const std::string& name) {
+    const Vector2 centre = centreOf(name);
+    if (centre.x < 0.0f) return false;
     input_->TouchDown(7, centre);
     Frames(1);
     input_->TouchUp(7);

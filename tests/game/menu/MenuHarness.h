@@ -2,7 +2,8 @@
 // MenuHarness: the whole game headless for menu tests. One Engine with the headless twins (scripted
 // input, null audio that records, null renderer, the UI at 1920 x 1080), the real physics, an
 // in-memory preference store with the funds store over it (starting balance 5000 unless given), a
-// recording link opener, synchronous scene loads and a fixed seed. Registers the boot scene (0), the
+// recording link opener, the scripted ads services (no consent needed, every ad fills), synchronous
+// scene loads and a fixed seed. Registers the boot scene (0), the
 // menu (1) and the race scenes (2-10).
 //
 //   MenuHarness h;
@@ -10,6 +11,7 @@
 //   h.Press("GarageButton");            // a Button by name (only when interactable), then a frame
 //   h.Tap("Easy");                      // a finger down and up on the object's centre
 //   h.KeyDown(KeyCode::Escape);         // the key goes down for one frame
+#include "platform/core/Vector2.h"
 #include "platform/input/KeyCode.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/PrefStore.h"
@@ -23,6 +25,7 @@ class GameObject;
 class ScriptedInput;
 class RecordingLinkOpener;
 class FixedReachability;
+struct FakeAds;
 namespace content {
 struct CarTemplateSet;
 }
@@ -56,6 +59,8 @@ public:
     PrefStore& store() { return store_; }
     ScriptedInput& input() { return *input_; }
     RecordingLinkOpener& links() { return *links_; }
+    // The scripted ads services (consent not required, every load fills).
+    FakeAds& ads() { return *ads_; }
 
     // Builds the boot scene and runs until the menu is up (false on timeout).
     bool Boot();
@@ -75,6 +80,8 @@ public:
     bool Tap(const std::string& name);
     // The key goes down for one frame, then is released (one more frame).
     void KeyDown(KeyCode key);
+    // The screen centre (device px, y up) of a laid-out UI object; (-1, -1) when there is none.
+    Vector2 centreOf(const std::string& name) const;
 
     // Objects by name, inactive ones included (null when none).
     GameObject* object(const std::string& name) const;
@@ -93,6 +100,7 @@ private:
     PrefStore store_;  // first: the engine's storage system commits into it until the end
     std::unique_ptr<RecordingLinkOpener> links_;
     std::unique_ptr<FixedReachability> reachability_;
+    std::unique_ptr<FakeAds> ads_;
     std::unique_ptr<Engine> engine_;
     ScriptedInput* input_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/AchievementsService.h"
+#include "platform/services/FakeAds.h"
 #include "platform/services/ServicesSystem.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -370,7 +371,7 @@ TEST(MenuSettings, CameraTurnsAroundTheCarAndFollowsADrag) {
     EXPECT_NEAR((orbit->transform().position() - centre).magnitude(), distance, 1e-3f);
     // A finger that lands on a panel's button does not turn the camera faster.
     h.Run(3.0f);
-    in.TouchDown(2, {300.0f, 620.0f});  // on the race button
+    in.TouchDown(2, h.centreOf("RaceButton"));
     h.Frames(1);
     EXPECT_FALSE(orbit->areaTouch);
     in.TouchUp(2);
@@ -400,4 +401,34 @@ TEST(MenuSettings, LinkAndViewButtons) {
     ASSERT_TRUE(h.Press("ExitButton"));
     EXPECT_TRUE(h.engine().quitRequested());
     Services::SetAchievements(nullptr);
+}
+
+TEST(MenuSettings, FreeCoinsAndTheVideoOfferPayIntoTheMoneyShown) {
+    MenuHarness h;
+    h.OpenMenu();
+    h.Frames(30);  // the ads manager starts and loads its ads
+    ASSERT_TRUE(h.Press("FreeCoinsButton"));
+    ASSERT_TRUE(h.active("RewardsPanel"));
+    ASSERT_TRUE(h.Press("Button_Youtube"));
+    EXPECT_EQ(h.money(), 6000);
+    EXPECT_EQ(h.text("myMoneyText"), "6000");
+    EXPECT_FALSE(h.button("Button_Youtube")->interactable);
+    h.KeyDown(KeyCode::Escape);  // closes the rewards, not the game
+    EXPECT_FALSE(h.active("RewardsPanel"));
+    EXPECT_FALSE(h.engine().quitRequested());
+
+    // Refused purchase, then the offer: a video watched to its end pays 1000.
+    ASSERT_TRUE(h.Press("GarageButton"));
+    ASSERT_TRUE(h.Press("NextCarButton"));
+    ASSERT_TRUE(h.Press("BuyCarButton"));
+    ASSERT_TRUE(h.active("NotEnoughMoneyPanel"));
+    EXPECT_EQ(h.text("coinMoneyText"), "6000");
+    ASSERT_TRUE(h.Press("WatchVideoButton"));
+    EXPECT_FALSE(h.active("NotEnoughMoneyPanel"));
+    h.Frames(2);
+    ASSERT_NE(h.ads().sdk.onScreen(), nullptr) << "no rewarded video on screen";
+    ASSERT_TRUE(h.ads().sdk.FinishShown(true));
+    h.Frames(3);
+    EXPECT_EQ(h.money(), 7000);
+    EXPECT_EQ(h.text("myMoneyText"), "7000");
 }
