@@ -18,7 +18,8 @@ class Light : public RenderComponent {
 public:
     LightType type = LightType::Point;
     Color color = Color::white();
-    float intensity = 1.0f;       // multiplier on colour; brake lights use 0..8
+    float intensity = 1.0f;       // multiplier on colour; brake lights use 0..8 (point and spot
+                                  // lights are rated so 8 is a bright lamp: x 0.25 on the sun's scale)
     float range = 10.0f;          // m, point and spot: the light is 0 beyond it
     float spotAngle = 30.0f;      // degrees, full cone angle of a spot light
     LightShadows shadows = LightShadows::None;  // sun only

@@ -24,6 +24,9 @@ namespace {
 
 RenderSystem* gCurrent = nullptr;
 
+// Point and spot light energy per unit of Light::intensity.
+constexpr float kPointLightScale = 0.25f;
+
 struct Plane {
     Vector3 n;
     float d;
@@ -359,7 +362,8 @@ void RenderSystem::gatherLights() {
         fl.type = l->type;
         fl.position = p;
         fl.direction = l->transform().forward();
-        fl.color = l->color * l->intensity;
+        // Lamp scale: the game drives brake lights to 8; that is a bright lamp, not a floodlight.
+        fl.color = l->color * (l->intensity * kPointLightScale);
         fl.color.a = 1.0f;
         fl.range = range;
         fl.spotCos = std::cos(Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);

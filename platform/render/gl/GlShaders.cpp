@@ -181,7 +181,7 @@ void main() {
         float r = length(d);
         vec3 l = d / max(r, 1e-4);
         float x = clamp(1.0 - (r * r) / (uLightPos[i].w * uLightPos[i].w), 0.0, 1.0);
-        float att = x * x / (1.0 + r * r * 0.08);
+        float att = x * x / (1.0 + r * r);
         if (uLightCol[i].w > -1.5) att *= smoothstep(uLightCol[i].w, uLightCol[i].w + 0.08, dot(-l, uLightDir[i].xyz));
         float nl = max(dot(N, l), 0.0);
         diffuse += uLightCol[i].rgb * (att * nl);
