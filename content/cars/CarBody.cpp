@@ -105,6 +105,8 @@ CarBodyDesc Sane(const CarBodyDesc& in) {
     return d;
 }
 
+constexpr int kHalf = 6;  // section points per side
+
 Color Shade(const Color& c, float f) { return {Saturate(c.r * f), Saturate(c.g * f), Saturate(c.b * f), c.a}; }
 
 // Builds a strip between two section polylines (same point count) as its own smooth panel.
@@ -184,13 +186,16 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
     auto sectionAt = [&](float z, std::vector<Vector3>& pts, float& girth) {
         const float tNose = Clamp((z - (hl - 0.5f)) / 0.5f, 0.0f, 1.0f);  // 0..1 over the last 0.5 m
         const float tTail = Clamp(((-hl + 0.4f) - z) / 0.4f, 0.0f, 1.0f);
+        // Plan view: the body narrows over the front and rear metre (rounded corners).
+        const float pNose = Clamp((z - (hl - 1.0f)) / 1.0f, 0.0f, 1.0f);
+        const float pTail = Clamp(((-hl + 0.8f) - z) / 0.8f, 0.0f, 1.0f);
         float w = hw;
         if (formula) {
             // A narrow tub: widest at the cockpit, tapering to the nose.
             const float f = Clamp((z - zRear) / (zFront - zRear), 0.0f, 1.0f);
             w = hw * (0.42f - 0.18f * f * f);
         }
-        w *= 1.0f - 0.06f * tNose * tNose - 0.04f * tTail;
+        w *= 1.0f - 0.10f * pNose * pNose * pNose - 0.07f * pTail * pTail * pTail;
         float bottom = d.rideHeight;
         float flare = 0.0f;
         if (!formula) {
@@ -207,16 +212,25 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
         // The hood drops toward the nose; the tail deck drops a little.
         top -= 0.16f * tNose + (d.tail == CarTailStyle::Fastback ? 0.06f : 0.02f) * tTail;
         if (!formula && z > cabZ0) top -= 0.05f * Clamp((z - cabZ0) / std::max(0.1f, hl - cabZ0), 0.0f, 1.0f);
+        // A wedge: sporty bodies rise a little toward the tail.
+        if (d.type == CarBodyType::Coupe || d.type == CarBodyType::Super || d.type == CarBodyType::Muscle)
+            top += 0.05f * Clamp((cabZ0 - z) / std::max(0.1f, cabZ0 + hl), 0.0f, 1.0f) * (1.0f - tTail);
         bottom += 0.06f * (tNose + tTail);  // bumper undercut
         top = std::max(top, bottom + 0.15f);
         const float mid = (bottom + top) * 0.5f;
         const float tuck = formula ? 0.02f : 0.06f;
         const float wf = w + flare;
-        const Vector2 half[5] = {{wf - 0.12f, bottom}, {wf - 0.01f, bottom + 0.09f}, {wf + 0.02f, mid},
-                                 {wf - 0.01f, top - 0.07f}, {wf - 0.06f - tuck, top}};
+        // Half section from the sill round the side to the deck edge: a rounded shoulder (two
+        // points) so the side turns softly into the deck.
+        // Heights stay in order even where the arches squeeze the side to a thin band.
+        const float y1 = std::min(bottom + 0.09f, mid - 0.01f);
+        const float y3 = std::max(mid + 0.01f, top - 0.13f);
+        const float y4 = std::max(y3 + 0.005f, top - 0.035f);
+        const Vector2 half[kHalf] = {{wf - 0.12f, bottom}, {wf - 0.01f, y1}, {wf + 0.02f, mid},
+                                     {wf - 0.005f, y3}, {wf - 0.035f - tuck * 0.4f, y4}, {wf - 0.09f - tuck, top}};
         pts.clear();
-        for (int i = 0; i < 5; ++i) pts.push_back({-half[i].x, half[i].y, z});
-        for (int i = 4; i >= 0; --i) pts.push_back({half[i].x, half[i].y, z});
+        for (int i = 0; i < kHalf; ++i) pts.push_back({-half[i].x, half[i].y, z});
+        for (int i = kHalf - 1; i >= 0; --i) pts.push_back({half[i].x, half[i].y, z});
         girth = 0.0f;
         for (size_t i = 1; i < pts.size(); ++i) girth += (pts[i] - pts[i - 1]).magnitude();
     };
@@ -259,8 +273,8 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
         (void)isBedDeck;
         Panel(body, rows, uvs, cols, false);
     };
-    panel(0, 4, false);   // left side (sill to shoulder)
-    panel(5, 9, false);   // right side
+    panel(0, kHalf - 1, false);          // left side (sill to shoulder)
+    panel(kHalf, 2 * kHalf - 1, false);  // right side
     // Deck (hood, roof base, boot) between the shoulders; the pickup's bed is cut out of it.
     {
         std::vector<std::vector<Vector3>> rows;
@@ -278,8 +292,8 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
                 flush();
                 continue;
             }
-            rows.push_back({sections[s][4], sections[s][5]});
-            uvs.push_back({{(z + hl) / L, girthV(sections[s], 4)}, {(z + hl) / L, girthV(sections[s], 5)}});
+            rows.push_back({sections[s][kHalf - 1], sections[s][kHalf]});
+            uvs.push_back({{(z + hl) / L, girthV(sections[s], kHalf - 1)}, {(z + hl) / L, girthV(sections[s], kHalf)}});
             cols.push_back({PackColor(Color::white(), 1.0f), PackColor(Color::white(), 1.0f)});
         }
         flush();
@@ -287,7 +301,8 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
     // Floor (dark trim) and the two end caps.
     {
         for (size_t s = 0; s + 1 < sections.size(); ++s) {
-            const Vector3 a = sections[s][9], b = sections[s][0], c = sections[s + 1][0], e = sections[s + 1][9];
+            const Vector3 a = sections[s][2 * kHalf - 1], b = sections[s][0], c = sections[s + 1][0],
+                          e = sections[s + 1][2 * kHalf - 1];
             trim.flatQuad(a, e, c, b, PackColor(Shade(d.trimColor, 0.5f), 0.5f));
         }
         for (int end = 0; end < 2; ++end) {
@@ -328,7 +343,7 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
             for (size_t s = 0; s + 1 < zs.size(); ++s)
                 if (z >= zs[s] && z <= zs[s + 1]) {
                     const float f = (z - zs[s]) / std::max(1e-4f, zs[s + 1] - zs[s]);
-                    return sections[s][4].y + (sections[s + 1][4].y - sections[s][4].y) * f;
+                    return sections[s][kHalf - 1].y + (sections[s + 1][kHalf - 1].y - sections[s][kHalf - 1].y) * f;
                 }
             return belt;
         };

@@ -151,19 +151,30 @@ PropMesh PropKit::make(PropType type, int v) const {
             const Color wallN = th.night ? Shade(wall, 0.55f) : wall;
             mb.box({0, h * 0.5f - 0.5f, 0}, Quaternion::identity(), {w, h + 1.0f, d}, pc(wallN, 1.0f), false, 0.55f);
             mb.box({0, h + 0.4f, 0}, Quaternion::identity(), {w * 0.5f, 0.8f, d * 0.5f}, pc(Shade(wallN, 0.8f), 0.9f));
-            // Windows: one band per floor on each long face, lit (glow) at night on some floors.
+            // Windows: by day a dark band per floor on each long face; at night only the lit
+            // windows, in two runs per floor with a pillar between, warm and a little varied.
             const int floors = static_cast<int>(h / 3.2f);
             Pcg32 rng(LayerSeed(static_cast<uint64_t>(v) + (tower ? 101u : 202u), "windows"));
             for (int fl = 0; fl < floors; ++fl) {
-                const float y = 1.6f + static_cast<float>(fl) * 3.2f;
+                const float y = 1.7f + static_cast<float>(fl) * 3.2f;
                 for (float sz : {1.0f, -1.0f}) {
-                    const bool lit = th.night && rng.unit() < 0.6f;
-                    const float z = sz * (d * 0.5f + 0.03f), x = w * 0.5f - 0.8f;
-                    const Vector3 a{-x, y, z}, b{x, y, z}, c{x, y + 1.4f, z}, e{-x, y + 1.4f, z};
-                    MeshBuilder& dst = lit ? glow : mb;
-                    const uint32_t col = lit ? PackColor(Color{1.0f, 0.85f, 0.55f}) : pc(Color{0.18f, 0.22f, 0.28f}, 1.0f);
-                    if (sz > 0) dst.flatQuad(b, c, e, a, col);
-                    else dst.flatQuad(a, e, c, b, col);
+                    const float z = sz * (d * 0.5f + 0.03f);
+                    auto pane = [&](MeshBuilder& dst, float x0, float x1, float hgt, uint32_t col) {
+                        const Vector3 a{x0, y, z}, b{x1, y, z}, c{x1, y + hgt, z}, e{x0, y + hgt, z};
+                        if (sz > 0) dst.flatQuad(b, c, e, a, col);
+                        else dst.flatQuad(a, e, c, b, col);
+                    };
+                    const float edge = w * 0.5f - 0.9f;
+                    if (!th.night) {
+                        pane(mb, -edge, edge, 1.3f, pc(Color{0.18f, 0.22f, 0.28f}, 1.0f));
+                        continue;
+                    }
+                    for (int run = 0; run < 2; ++run) {
+                        if (rng.unit() > 0.62f) continue;
+                        const float x0 = run == 0 ? -edge : 0.6f, x1 = run == 0 ? -0.6f : edge;
+                        const float warm = rng.range(0.75f, 1.0f);
+                        pane(glow, x0, x1, 1.1f, PackColor(Color{1.0f * warm, 0.82f * warm, 0.52f * warm}));
+                    }
                 }
             }
             out.radius = std::max(w, d) * 0.55f;

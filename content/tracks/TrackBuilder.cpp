@@ -304,9 +304,10 @@ BuiltTrack TrackBuilder::Build(Scene& scene, const PreparedTrack& t) {
         scenery->smoothness = 0.15f;
         scenery->specular = 0.08f;
         mats[TrackMaterial::Scenery] = scenery;
+        // Glows carry their own warm vertex colours; the emission adds a little bloom-like lift.
         auto glow = Material::Create(MaterialKind::Emissive, Color::white(), "track.glow");
-        glow->emissionColor = Color{1.0f, 0.9f, 0.7f};
-        glow->emissionIntensity = th.night ? 2.0f : 0.6f;
+        glow->emissionColor = Color{0.35f, 0.30f, 0.22f};
+        glow->emissionIntensity = th.night ? 1.0f : 0.3f;
         mats[TrackMaterial::Glow] = glow;
         auto water = Material::Create(MaterialKind::LitOpaque, Color::white(), "track.water");
         water->smoothness = 0.9f;
