@@ -15,7 +15,6 @@
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace lap {
@@ -149,13 +148,11 @@ void RenderSystem::OnRender() { RenderNow(Time::deltaTime(), true); }
 void RenderSystem::OnSceneUnloading(Scene&) { backend_->OnSceneUnloading(); }
 
 void RenderSystem::RenderNow(float dt, bool present) {
-    const auto t0 = std::chrono::steady_clock::now();
     gather(dt);
     frame_.present = present;
     if (paused_ && present) return;
     if (frame_.width <= 0 || frame_.height <= 0) return;  // minimised: nothing to draw into
     backend_->Render(frame_);
-    (void)t0;
 }
 
 bool RenderSystem::CaptureFrame(Image& out, std::string* error) {

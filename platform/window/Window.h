@@ -42,7 +42,11 @@ struct WindowOptions {
     bool highDpi = true;
     bool vsync = true;           // false for benchmarks (honest frame rates)
     bool hidden = false;         // tests: an invisible window
-    bool glDebug = false;        // a debug context (KHR_debug)
+#ifdef NDEBUG
+    bool glDebug = false;        // a debug context (KHR_debug); on by default in debug builds
+#else
+    bool glDebug = true;
+#endif
     int msaaSamples = 0;         // default framebuffer samples (0: off; the renderer does its own)
 };
 

@@ -183,6 +183,17 @@ private:
     uint64_t texParamsVersion_ = 1;
     uint64_t lastQualityVersion_ = 0;
     bool anisotropic_ = false;
+    bool debugGroups_ = false;
+    // Names a pass in GL debuggers and debug output (debug contexts only).
+    struct Group {
+        Group(bool on, const char* name) : on_(on) {
+            if (on_) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name);
+        }
+        ~Group() {
+            if (on_) glPopDebugGroup();
+        }
+        bool on_;
+    };
 
     std::unordered_map<uint32_t, ProgramInfo> meshPrograms_;
     ProgramInfo fixed_[8];
@@ -240,10 +251,11 @@ bool GlBackend::init(std::string* error) {
     anisotropic_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
 
-    if (options_.debugOutput && (epoxy_has_gl_extension("GL_KHR_debug") || version >= 43)) {
+    if (options_.debugOutput && (epoxy_has_gl_extension("GL_KHR_debug") || (desktop && version >= 43) || (!desktop && version >= 32))) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(debugCallback, nullptr);
+        debugGroups_ = true;
     }
 
     frameUbo_ = gl::MakeBuffer();
@@ -661,6 +673,7 @@ void GlBackend::drawCall(GLsizei count, GLenum type, const void* offset, int tri
 }
 
 void GlBackend::shadowPass(const RenderFrame& f, uint32_t firstSlot) {
+    Group group(debugGroups_, "sun shadow map");
     ensureShadowMap(f.shadow.resolution);
     st_.bindFramebuffer(shadowFbo_.get());
     st_.viewport(0, 0, shadowRes_, shadowRes_);
@@ -825,6 +838,7 @@ void GlBackend::drawUiWorld(const RenderFrame& f) {
 
 void GlBackend::drawUiScreen(const RenderFrame& f) {
     if (f.ui == nullptr || f.ui->commands.empty() || f.ui->indices.empty()) return;
+    Group group(debugGroups_, "ui");
     const ui::UiDrawList& l = *f.ui;
     // Indices must stay inside the vertices: a broken list is skipped, never read out of bounds.
     const uint32_t nVerts = static_cast<uint32_t>(l.vertices.size());
@@ -865,6 +879,7 @@ void GlBackend::drawUiScreen(const RenderFrame& f) {
 }
 
 void GlBackend::blurPasses(const RenderFrame& f, GLuint sourceFbo, int sw, int sh) {
+    Group group(debugGroups_, "panel blur");
     const int bw = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.width) * f.blur.scale)));
     const int bh = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.height) * f.blur.scale)));
     ensureTarget(blurA_, bw, bh, false, true);
@@ -1032,6 +1047,7 @@ void GlBackend::Render(const RenderFrame& f) {
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
+        Group scene(debugGroups_, "scene");
         drawItems(f, f.opaque, 0, false);
         if (!f.blobs.empty()) drawParticlesAndBlobs(f, true, false);
         drawSky(f);

@@ -19,7 +19,11 @@
 namespace lap {
 
 struct GlBackendOptions {
-    bool debugOutput = false;   // KHR_debug messages to the log (debug builds turn it on)
+#ifdef NDEBUG
+    bool debugOutput = false;   // KHR_debug messages to the log and a debug group per pass
+#else
+    bool debugOutput = true;    // (on by default in debug builds)
+#endif
     bool es = false;            // the context is GLES 3.0 (shader header "#version 300 es")
 };
 
