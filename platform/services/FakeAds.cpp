@@ -105,6 +105,11 @@ void FakeBannerView::LoadAd(const AdRequest&) {
 
 int FakeAdsSdk::count(const std::string& call) const { return countPrefix(calls, call); }
 
+FakeAdsSdk::~FakeAdsSdk() {
+    queue.Clear();
+    for (const auto& a : fullScreenAds) a->keepAlive.reset();
+}
+
 void FakeAdsSdk::Initialize(AdOwnerToken owner, InitializeCallback done) {
     calls.push_back("Initialize");
     ++initializeCalls;

@@ -69,6 +69,7 @@ public:
 
 class FakeAdsSdk final : public AdsSdk {
 public:
+    ~FakeAdsSdk() override;  // lets go of an ad still on screen
     // ---- script -------------------------------------------------------------------------------
     std::deque<bool> initOutcomes;  // next Initialize results (true: started); empty: started
     std::deque<FakeLoadOutcome> bannerLoads, interstitialLoads, rewardedLoads;  // empty: fill
