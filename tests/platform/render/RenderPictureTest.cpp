@@ -27,19 +27,10 @@
 #include <set>
 #include <vector>
 
-// Counts heap allocations made through operator new while armed (our code and the C++ parts of
-// the driver; the driver's C allocations are its own business).
-namespace {
-std::atomic<bool> gCountAllocs{false};
-std::atomic<long> gAllocs{0};
-}  // namespace
-void* operator new(std::size_t n) {
-    if (gCountAllocs.load(std::memory_order_relaxed)) gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/platform/render/AllocationCounter.h"
+
+using lap::testing::gAllocs;
+using lap::testing::gCountAllocs;
 
 namespace lap {
 namespace {

@@ -26,18 +26,10 @@
 #include <filesystem>
 #include <new>
 
-// Counts heap allocations while armed (the per-frame allocation check).
-namespace {
-std::atomic<bool> gCountAllocs{false};
-std::atomic<long> gAllocs{0};
-}  // namespace
-void* operator new(std::size_t n) {
-    if (gCountAllocs.load(std::memory_order_relaxed)) gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/platform/render/AllocationCounter.h"
+
+using lap::testing::gAllocs;
+using lap::testing::gCountAllocs;
 
 namespace lap {
 namespace {
