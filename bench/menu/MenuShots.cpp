@@ -19,6 +19,7 @@
 #include "platform/render/Screenshot.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/services/HouseAds.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/StorageSystem.h"
@@ -103,10 +104,15 @@ int main(int argc, char** argv) {
         else std::fprintf(stderr, "menu_shots: %s: %s\n", path.c_str(), err.c_str());
     };
 
-    // The splash, part way through its wait.
+    // The splash, part way through its wait, then the first run's privacy question.
     engine.LoadSceneNow(0);
     frames(18);
     save("boot");
+    engine.LoadSceneNow(1);
+    frames(40);
+    save("first_run_privacy");
+    press("ConsentAccept");
+    frames(5);
 
     const std::vector<Shot> shots = {
         {"main", [] {}, {}},
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
     for (const Shot& s : shots) {
         store.DeleteAll();
         FundsStore::Discard();
+        store.SetInt(HouseAds::kConsentKey, 1);  // the privacy question was answered before
         s.before();
         engine.LoadSceneNow(1);
         frames(30);
@@ -157,6 +164,7 @@ int main(int argc, char** argv) {
 
     // Frame times with the real renderer, per quality level (the menu's main panel).
     store.DeleteAll();
+    store.SetInt(HouseAds::kConsentKey, 1);
     engine.LoadSceneNow(1);
     frames(30);
     for (int q = 0; q < QualitySettings::kLevelCount; ++q) {

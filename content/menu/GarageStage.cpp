@@ -252,8 +252,8 @@ void buildRoom(Scene& scene, GameObject* root) {
                                    pack(tyre, 0.6f), pack(tyre), false);
                     g.disc(at + Vector3{0, 1.03f, 0}, 0.0f, 0.36f, 18, pack(tyre), pack(tyre));
                     break;
-                default:  // a tall parts shelf
-                    g.box(at + Vector3{0, 1.1f, 0}, {1.2f, 2.2f, 0.5f}, pack(bench), 0.6f, yaw);
+                default:  // a parts shelf
+                    g.box(at + Vector3{0, 0.8f, 0}, {1.4f, 1.6f, 0.5f}, pack(Color::Hex(0x1C2234)), 0.6f, yaw);
                     break;
             }
         }

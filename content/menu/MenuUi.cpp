@@ -119,6 +119,7 @@ void buildMainPanel(GameObject& panels, MainMenu& m, const std::shared_ptr<Ref<G
 
     ui::Text* word = label(*p, "Wordmark", "LAPLINE", st::display, Place::At(kTL, {88, -56}, {1000, 200}, {0, 1}));
     word->fontSize = 168;
+    word->outlineWidth = st::textOutlineWidth;
     word->shadowColor = Color(0.0f, 0.0f, 0.0f, 0.5f);
     ui::Image* bar = ui::CreateImage(*p, "WordmarkBar", Place::At(kTL, {100, -262}, {240, 10}, {0, 1}), st::accent);
     bar->shape = ui::ShapeKind::RoundedRect;
@@ -155,7 +156,7 @@ void buildMainPanel(GameObject& panels, MainMenu& m, const std::shared_ptr<Ref<G
         bg->strokeColor = st::gold;
     }
     if (ui::Text* t = buttonText(coins)) {
-        t->fontSize = 30;
+        t->fontSize = 26;
         t->color = st::gold;
         t->rectTransform()->SetStretch(64, 8, 12, 8);
     }
@@ -165,7 +166,7 @@ void buildMainPanel(GameObject& panels, MainMenu& m, const std::shared_ptr<Ref<G
     });
     outreach::BuildPromotionButton(*p, Place::At(kR, {-96, y}, {288, 96}, {1, 1}));
     if (Transform* label = p->transform().Find("DownloadButton/publisherText"))
-        if (auto* t = label->gameObject().GetComponent<ui::Text>()) t->fontSize = 30;
+        if (auto* t = label->gameObject().GetComponent<ui::Text>()) t->fontSize = 26;
     onClick(buttons[0], m, [](MainMenu& mm) { mm.CurrentPanel(static_cast<int>(MainMenu::ePanels::LevelsPan)); });
     onClick(buttons[1], m, [](MainMenu& mm) {
         mm.CurrentPanel(static_cast<int>(MainMenu::ePanels::CarGaragePan));
@@ -634,7 +635,7 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
 
 GameObject* buildNotEnoughMoney(GameObject& canvas, MainMenu& m) {
     GameObject* root = nullptr;
-    GameObject* card = menu::Dialog(canvas, "NotEnoughMoneyPanel", {880, 520}, &root);
+    GameObject* card = menu::Dialog(canvas, "NotEnoughMoneyPanel", {1000, 560}, &root);
     m.GamePanels.NotEnoughMoneyPanel = root;
     menu::CoinIcon(*card, "Coin", Place::At(kT, {0, -48}, {96, 96}, {0.5f, 1}));
     label(*card, "Title", "NOT ENOUGH COINS", st::title, Place::At(kT, {0, -160}, {800, 80}, {0.5f, 1}), ui::TextAnchor::MiddleCenter)
@@ -647,7 +648,7 @@ GameObject* buildNotEnoughMoney(GameObject& canvas, MainMenu& m) {
     label(*card, "Hint", "Win races and collect rewards to earn more.", st::body, Place::At(kT, {0, -304}, {780, 56}, {0.5f, 1}),
           ui::TextAnchor::MiddleCenter, st::text2)
         ->fontSize = 32;
-    ui::Button* ok = ui::CreateButton(*card, "NotEnoughMoneyOk", "OK", Place::At(kB, {-230, 48}, {300, 104}));
+    ui::Button* ok = ui::CreateButton(*card, "NotEnoughMoneyOk", "OK", Place::At(kB, {-280, 48}, {300, 104}));
     ok->autoFocus = true;
     ok->gameObject().AddComponent<game::RunButton>();
     Ref<GameObject> self(root);
@@ -655,8 +656,8 @@ GameObject* buildNotEnoughMoney(GameObject& canvas, MainMenu& m) {
         if (GameObject* r = self.get()) r->SetActive(false);
     });
     // A rewarded video pays the coins; the dialog closes while it plays.
-    ui::Button* video = ui::CreateButton(*card, "WatchVideoButton", "WATCH VIDEO  +1000", Place::At(kB, {170, 48}, {460, 104}), true);
-    menu::SetLabelSize(video->gameObject(), 34);
+    ui::Button* video = ui::CreateButton(*card, "WatchVideoButton", "WATCH VIDEO  +1000", Place::At(kB, {150, 48}, {520, 104}), true);
+    menu::SetLabelSize(video->gameObject(), 32);
     outreach::WireAdButton(*video, outreach::AdAction::RewardedVideo);
     video->onClick.AddListener([self] {
         if (GameObject* r = self.get()) r->SetActive(false);
