@@ -11,9 +11,13 @@
 // CameraAround, and the UI: the money pill, the four panels (main, garage, levels, settings),
 // the dialogs (not enough money, erase confirmation) and the fade with the loading bar.
 //
+// The kept ads manager ("Ads") is added with the menu; its banner's strip (data/ads, at the
+// configured banner position) is kept free: the menu's screens are fitted into the rest.
+//
 // Objects the tests and scripted play address by name (all Buttons unless noted):
 //   main panel:   "RaceButton" (to the levels), "GarageButton", "SettingsButton", "RateButton",
-//                 "MoreButton", "AchievementsButton", "LeaderboardButton", "ShareButton", "ExitButton"
+//                 "MoreButton", "AchievementsButton", "LeaderboardButton", "ShareButton", "ExitButton",
+//                 "FreeCoinsButton" (opens the reward panel), "DownloadButton" (the promotion)
 //   garage:       "NextCarButton", "BackCarButton", "BuyCarButton", "BuySpeed", "BuyBraking",
 //                 "BuySteering", "UpgradeTab" / "PaintTab" (Toggles), "body1".."body3",
 //                 "tire1".."tire6", "BuyPaintButton", "GarageBackButton"
@@ -21,11 +25,13 @@
 //                 "LevelsBackButton"
 //   settings:     "verylow", "low", "medium", "high", "ButtonMode", "WheelSteerMode", "AccelMode",
 //                 "audioToggle", "musicToggle", "vibrationToggle" (Toggles), "axleSlider" (Slider),
-//                 "EraseButton", "SettingsCloseButton", "PrivacyButton"
-//   dialogs:      "NotEnoughMoneyOk", "EraseConfirmButton", "EraseCancelButton"
+//                 "EraseButton", "SettingsCloseButton", "PrivacyButton", "AdChoicesButton",
+//                 "SettingsRateButton", "SettingsMoreButton"
+//   dialogs:      "NotEnoughMoneyOk", "WatchVideoButton", "EraseConfirmButton", "EraseCancelButton",
+//                 "RewardsCloseButton" and the reward buttons ("Button_Youtube", ...)
 //   turning area: "TurnArea" (EventTrigger)
 // Panels by name: "MainMenuPanel", "CarGaragePanel", "NewCar", "UpgradeCar", "LevelChooserPanel",
-// "SettingsPanel", "NotEnoughMoneyPanel", "EraseConfirmPanel", "FadeBackGround".
+// "SettingsPanel", "NotEnoughMoneyPanel", "EraseConfirmPanel", "RewardsPanel", "FadeBackGround".
 #include "platform/scene/Engine.h"
 
 #include <memory>

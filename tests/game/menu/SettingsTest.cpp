@@ -26,6 +26,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UiBuilder.h"
+#include "platform/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -431,4 +432,35 @@ TEST(MenuSettings, FreeCoinsAndTheVideoOfferPayIntoTheMoneyShown) {
     h.Frames(3);
     EXPECT_EQ(h.money(), 7000);
     EXPECT_EQ(h.text("myMoneyText"), "7000");
+}
+
+TEST(MenuSettings, KeysAndPadWorkTheMenuThroughFocus) {
+    MenuHarness h;
+    h.OpenMenu();
+    auto* ui = ui::UiSystem::Find();
+    ASSERT_NE(ui, nullptr);
+    const auto focused = [&]() -> std::string {
+        GameObject* go = ui->eventSystem().currentSelectedGameObject();
+        return go != nullptr ? go->name : "";
+    };
+    // The first arrow lands on the panel's primary action; Return presses it.
+    h.KeyDown(KeyCode::DownArrow);
+    EXPECT_EQ(focused(), "RaceButton");
+    EXPECT_TRUE(ui->eventSystem().focusVisible());
+    h.KeyDown(KeyCode::DownArrow);
+    EXPECT_EQ(focused(), "GarageButton");
+    h.KeyDown(KeyCode::Return);
+    EXPECT_TRUE(h.active("CarGaragePanel"));
+    // In the garage the arrows reach the car buttons; the pad's A presses.
+    h.KeyDown(KeyCode::RightArrow);
+    EXPECT_FALSE(focused().empty());
+    ASSERT_TRUE(h.button("NextCarButton") != nullptr);
+    h.menu()->DefCarNumber = 0;
+    ui->eventSystem().SetSelectedGameObject(h.object("NextCarButton"));
+    h.KeyDown(KeyCode::JoystickButton0);
+    EXPECT_EQ(h.menu()->DefCarNumber, 1);
+    // Back (Escape, which the pad's Back also sends) leaves the garage.
+    h.KeyDown(KeyCode::Escape);
+    EXPECT_TRUE(h.active("MainMenuPanel"));
+    EXPECT_FALSE(h.engine().quitRequested());
 }
