@@ -55,30 +55,56 @@ game::RewardItems* BuildRewardPanel(GameObject& parent, const Place& place) {
     GameObject& root = panel->gameObject();
     game::RewardItems* r = root.AddComponent<game::RewardItems>();
     r->devInfo = game::DeveloperInfo::Shared();
-    CreateText(root, "Title", "FREE COINS", style::title, Place::At({0.5f, 1.0f}, {0, -40}, {900, 80}, {0.5f, 1.0f}));
+    CreateText(root, "Title", "FREE COINS", style::title, Place::At({0.5f, 1.0f}, {0, -36}, {900, 80}, {0.5f, 1.0f}));
     const RewardButtonSpec specs[] = {
         {"Button_Facebook", "FOLLOW US", "+1000", &game::RewardItems::Reward_Facebook, &game::RewardItems::Button_Facebook},
         {"Button_Youtube", "SUBSCRIBE", "+1000", &game::RewardItems::Reward_Youtube, &game::RewardItems::Button_Youtube},
-        {"Button_Twitter", "FOLLOW NEWS", "+1000", &game::RewardItems::Reward_Twitter, &game::RewardItems::Button_Twitter},
+        {"Button_Twitter", "GET NEWS", "+1000", &game::RewardItems::Reward_Twitter, &game::RewardItems::Button_Twitter},
         {"Button_Developer", "MORE GAMES", "", &game::RewardItems::Reward_Developer_Site, &game::RewardItems::Button_Developer},
-        {"Button_Rate", "RATE US", "", &game::RewardItems::Reward_Rate, &game::RewardItems::Button_Rate},
+        {"Button_Rate", "RATE LAPLINE", "", &game::RewardItems::Reward_Rate, &game::RewardItems::Button_Rate},
     };
-    // Two columns of one-time buttons, each with its reward beside the label; the video below.
+    // Two columns of one-time rows stretched over the panel's width: the action on the left, its
+    // coins in a gold chip on the right. A used row dims (the button's disabled look). The video
+    // button is the panel's one primary action, below.
+    constexpr float kRowH = 100.0f, kGap = 20.0f, kTop = -140.0f, kEdge = 48.0f, kMid = 12.0f;
     for (size_t i = 0; i < std::size(specs); ++i) {
         const RewardButtonSpec& s = specs[i];
         const float col = static_cast<float>(i % 2), row = static_cast<float>(i / 2);
-        Button* b = CreateButton(root, s.name, s.label,
-                                 Place::At({0.5f, 1.0f}, {(col - 0.5f) * 460.0f, -150.0f - row * 120.0f}, {420, 100}, {0.5f, 1.0f}));
+        Place at;
+        at.anchorMin = {col * 0.5f, 1.0f};
+        at.anchorMax = {col * 0.5f + 0.5f, 1.0f};
+        at.pivot = {0.5f, 1.0f};
+        at.size = {-(kEdge + kMid), kRowH};
+        at.position = {col == 0.0f ? (kEdge - kMid) * 0.5f : (kMid - kEdge) * 0.5f, kTop - row * (kRowH + kGap)};
+        Button* b = CreateButton(root, s.name, "", at);
+        Text* label = CreateText(b->gameObject(), "Text", s.label, style::buttonLabel, Place::Fill(28, 8, *s.reward ? 200 : 28, 8),
+                                 TextAnchor::MiddleLeft);
+        label->fontSize = 34;
+        label->horizontalOverflow = HorizontalWrapMode::Overflow;  // shrink to fit, never wrap
+        label->bestFit = true;
+        label->minFontSize = 24;
         if (*s.reward) {
-            if (Text* t = b->GetComponentInChildren<Text>()) t->alignment = TextAnchor::MiddleLeft;
-            CreateText(b->gameObject(), "Reward", s.reward, style::buttonLabel, Place::Fill(16, 8, 20, 8), TextAnchor::MiddleRight, style::gold)
-                ->fontSize = 36;
+            Image* chip = CreateImage(b->gameObject(), "RewardChip", Place::At({1.0f, 0.5f}, {-20, 0}, {160, 60}, {1.0f, 0.5f}),
+                                      Color(style::gold.r, style::gold.g, style::gold.b, 0.16f));
+            chip->shape = ShapeKind::RoundedRect;
+            chip->cornerRadius = 30.0f;
+            chip->strokeWidth = 2.0f;
+            chip->strokeColor = style::gold;
+            chip->raycastTarget = false;
+            CreateText(chip->gameObject(), "Reward", s.reward, style::buttonLabel, Place::Fill(8, 4, 8, 4), TextAnchor::MiddleCenter,
+                       style::gold)
+                ->fontSize = 32;
         }
         b->onClick.AddListener([r, a = s.action] { (r->*a)(); });
         r->*s.field = b;
     }
-    Button* watch = CreateButton(root, "Button_Watch", "WATCH A VIDEO  +1000",
-                                 Place::At({0.5f, 0.0f}, {230, 40}, {420, 100}, {0.5f, 0.0f}), true);
+    Button* watch = CreateButton(root, "Button_Watch", "", Place::At({0.5f, 0.0f}, {0, 44}, {640, 112}, {0.5f, 0.0f}), true);
+    Text* watchLabel = CreateText(watch->gameObject(), "Text", "WATCH A VIDEO   +1000", style::buttonLabel, Place::Fill(24, 8, 24, 8),
+                                  TextAnchor::MiddleCenter, style::onAccent);
+    watchLabel->fontSize = 38;
+    watchLabel->bestFit = true;
+    watchLabel->minFontSize = 26;
+    watch->autoFocus = true;
     watch->onClick.AddListener([r] { r->Reward_Video(); });
     r->Button_Watch = watch;
     return r;

@@ -1,0 +1,67 @@
+// The real menu scene with the house ads, headless: the banner shows in the menu and a rewarded
+// video from the free-coins panel pays money that the menu's money text shows. (The menu scene
+// is built by content/menu; this checks what outreach puts into it.)
+#include "OutreachFixture.h"
+
+#include "content/menu/MenuScene.h"
+#include "content/outreach/HouseAdsOverlay.h"
+#include "content/outreach/OutreachSystem.h"
+#include "game/menu/MainMenu.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/NullAudioBackend.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/NullRenderBackend.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/services/HouseAds.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+#include <gtest/gtest.h>
+
+using namespace lap;
+using namespace lap::game;
+
+TEST(MenuWithHouseAds, BannerShowsAndARewardedVideoPaysIntoTheMenu) {
+    lap::test::OutreachWorld world;
+    Engine& e = world.engine();
+    ui::UiSystemOptions o;
+    o.usePlatformInput = false;
+    e.AddSystem<ui::UiSystem>(o);
+    e.AddSystem<PhysicsWorld>(PhysicsSettings{});
+    e.AddSystem<AudioSystem>(std::make_unique<NullAudioBackend>());
+    e.AddSystem<RenderSystem>(std::make_unique<NullRenderBackend>());
+    e.RegisterScene(content::MakeMenuSceneDef());
+    e.LoadSceneNow(1);
+    world.Frames(2);
+    auto* sys = e.GetSystem<outreach::OutreachSystem>();
+    ASSERT_NE(sys, nullptr);
+    ASSERT_NE(sys->house(), nullptr);  // the house ads serve this run
+    // First run: the consent form, then the banner.
+    ASSERT_TRUE(sys->overlay()->consentForm()->activeSelf());
+    ASSERT_TRUE(ui::Button::PressByName("ConsentAccept"));
+    world.Frames(30);
+    ASSERT_NE(sys->house()->shownBanner(), nullptr);
+    EXPECT_TRUE(sys->overlay()->banner()->activeSelf());
+    EXPECT_EQ(sys->house()->shownBanner()->position, AdPosition::Top);
+
+    MainMenu* menu = FindObjectOfType<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->myMoneyText);
+    const int32_t money0 = world.money();
+    EXPECT_EQ(menu->myMoneyText->text, std::to_string(money0));
+    ASSERT_TRUE(ui::Button::PressByName("FreeCoinsButton"));
+    world.Frames(2);
+    ASSERT_TRUE(ui::Button::PressByName("Button_Watch"));
+    world.Frames(1);
+    const HouseAds::FullScreenState* fs = sys->house()->fullScreen();
+    ASSERT_NE(fs, nullptr);
+    world.Frames(static_cast<int>(fs->duration * 60.0f) + 30);
+    EXPECT_EQ(world.money() - money0, 1000);
+    EXPECT_EQ(menu->myMoneyText->text, std::to_string(money0 + 1000));
+    ASSERT_TRUE(ui::Button::PressByName("AdCloseButton"));
+    world.Frames(2);
+    EXPECT_EQ(sys->house()->fullScreen(), nullptr);
+    EXPECT_EQ(world.money() - money0, 1000);
+}
