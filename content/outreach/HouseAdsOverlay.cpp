@@ -310,8 +310,9 @@ HouseAdsOverlay* HouseAdsOverlay::Create(Engine& engine, HouseAds* house, LocalA
     return o;
 }
 
-void HouseAdsOverlay::setText(Text* t, const std::string& s) {
-    if (t != nullptr && t->text != s) t->text = s;
+void HouseAdsOverlay::setText(Text* t, std::string_view s) {
+    // Compared first: a steady frame writes (and allocates) nothing.
+    if (t != nullptr && t->text != s) t->text.assign(s.data(), s.size());
 }
 
 void HouseAdsOverlay::LateUpdate() { Sync(); }
@@ -434,6 +435,7 @@ void HouseAdsOverlay::syncFullScreen() {
     if (!root->activeSelf()) root->SetActive(true);
     if (fullShownId_ != fs->id) {
         fullShownId_ = fs->id;
+        countdownWhole_ = -1;
         cardBg_->color = c.background;
         cardBg_->gradientColor = c.backgroundEnd;
         ctaBg_->color = c.accent;
@@ -469,10 +471,10 @@ void HouseAdsOverlay::syncFullScreen() {
     ring_->fillAmount = 1.0f - progress;
     progress_->fillAmount = progress;
     const int whole = static_cast<int>(std::ceil(left));
-    const std::string count = whole > 0 ? std::to_string(whole) : std::string();
-    if (count != countdownShown_) {
-        countdownShown_ = count;
-        setText(countdown_.get(), count);
+    if (whole != countdownWhole_) {
+        countdownWhole_ = whole;
+        countdownShown_ = whole > 0 ? std::to_string(whole) : std::string();
+        setText(countdown_.get(), countdownShown_);
     }
     ring_->transform().parent()->gameObject().SetActive(whole > 0);
     // The close button: a rewarded video can be skipped at any time (no reward then); an

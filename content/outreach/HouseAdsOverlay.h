@@ -19,6 +19,7 @@
 #include "platform/scene/Object.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lap {
@@ -67,7 +68,7 @@ private:
     void syncForms();
     void syncAchievements();
     void animateArt(const std::string& pattern, float t);
-    static void setText(ui::Text* t, const std::string& s);
+    static void setText(ui::Text* t, std::string_view s);
 
     Ref<GameObject> banner_, full_, consent_, privacy_, inspector_, achievementsView_;
     // Banner parts.
@@ -86,6 +87,7 @@ private:
     int fullShownId_ = -1;
     std::string artPattern_;
     std::string countdownShown_;
+    int countdownWhole_ = -1;
     // Forms.
     Ref<ui::Text> privacyStatus_, inspectorText_, achievementsTitle_;
     struct Row {
