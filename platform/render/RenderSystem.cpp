@@ -233,6 +233,7 @@ void RenderSystem::gather(float dt) {
     gatherParticles(dt);
     if (frame_.camera.camera != nullptr) {
         gatherLights();
+        if (frame_.quality.glowSprites) gatherGlows();
         gatherRenderers();
         sortQueues();
     }
@@ -522,7 +523,7 @@ void RenderSystem::gatherParticles(float dt) {
     }
     // Room for every pool full at once: the buffers grow when emitters or the level change, not
     // while the pools fill up.
-    particleVerts_.reserve(capacity * 4);
+    particleVerts_.reserve((capacity + detail::Registry().lights.items().size()) * 4);
     particleOrder_.reserve(systems.size());
     const FrameCamera& fc = frame_.camera;
     if (fc.camera == nullptr) return;
@@ -569,6 +570,41 @@ void RenderSystem::gatherParticles(float dt) {
         else
             particleBatches_.push_back({ps.blend, firstQuad, quads});
     }
+}
+
+}  // namespace lap
+
+namespace lap {
+
+// Where point lights are not computed (low), lamps still read as lamps: a soft additive sprite at
+// each one in view, drawn with the flame and sparks.
+void RenderSystem::gatherGlows() {
+    const FrameCamera& fc = frame_.camera;
+    const uint32_t firstQuad = static_cast<uint32_t>(particleVerts_.size() / 4);
+    for (const Light* l : detail::Registry().lights.items()) {
+        if (l->type == LightType::Directional || !(l->intensity > 0.0f) || !std::isfinite(l->intensity)) continue;
+        const Vector3 p = l->transform().position();
+        const float depth = Vector3::Dot(p - fc.position, fc.forward);
+        if (depth < fc.nearPlane || depth > frame_.quality.drawDistance) continue;
+        const float k = std::min(l->intensity, 8.0f);
+        const float size = 0.45f + 0.09f * k;
+        const float strength = Saturate(0.25f + k * 0.1f);
+        Color c = l->color * strength;
+        c.a = 1.0f;
+        const uint32_t packed = packPremultiplied(c) & 0x00FFFFFFu;  // alpha 0: pure addition
+        const Vector3 rx = fc.right * (size * 0.5f), uy = fc.up * (size * 0.5f);
+        particleVerts_.push_back({p - rx - uy, packed, -1.0f, -1.0f});
+        particleVerts_.push_back({p - rx + uy, packed, -1.0f, 1.0f});
+        particleVerts_.push_back({p + rx + uy, packed, 1.0f, 1.0f});
+        particleVerts_.push_back({p + rx - uy, packed, 1.0f, -1.0f});
+    }
+    const uint32_t quads = static_cast<uint32_t>(particleVerts_.size() / 4) - firstQuad;
+    if (quads == 0) return;
+    if (!particleBatches_.empty() && particleBatches_.back().blend == ParticleBlend::Additive &&
+        particleBatches_.back().firstQuad + particleBatches_.back().quadCount == firstQuad)
+        particleBatches_.back().quadCount += quads;
+    else
+        particleBatches_.push_back({ParticleBlend::Additive, firstQuad, quads});
 }
 
 }  // namespace lap

@@ -78,6 +78,7 @@ private:
     void gatherRenderers();
     void gatherLights();
     void gatherParticles(float dt);
+    void gatherGlows();
     void sortQueues();
 
     std::unique_ptr<RenderBackend> backend_;

@@ -293,13 +293,24 @@ TEST_F(Headless, PointLightsAreCappedByQualityStrongestNearFirst) {
         l->intensity = 2.0f;
         l->range = 8.0f;
     }
-    const int expected[] = {0, 0, 2, 6};
+    struct Case {
+        int lights;  // computed per pixel
+        int glows;   // drawn as additive sprites instead
+    };
+    const Case expected[] = {{0, 0}, {0, 10}, {2, 0}, {6, 0}};
     for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(QualitySettings::name(q));
         QualitySettings::SetQualityLevel(q);
         frame();
         const auto lights = render_->lastFrame().lights;
-        ASSERT_EQ(static_cast<int>(lights.size()), expected[q]);
+        ASSERT_EQ(static_cast<int>(lights.size()), expected[q].lights);
         for (size_t i = 1; i < lights.size(); ++i) EXPECT_LE(lights[i - 1].position.z, lights[i].position.z);
+        int glows = 0;
+        for (const ParticleBatch& b : render_->lastFrame().particleBatches) {
+            EXPECT_EQ(b.blend, ParticleBlend::Additive);
+            glows += static_cast<int>(b.quadCount);
+        }
+        EXPECT_EQ(glows, expected[q].glows);
     }
 }
 
