@@ -41,6 +41,8 @@ constexpr Vector2 kCentre{0.5f, 0.5f};
 constexpr Color kPlate = Color::Hex(0x0B1020, 0.72f);
 constexpr Color kControlFill = Color(1.0f, 1.0f, 1.0f, 0.16f);
 constexpr Color kControlStroke = Color(1.0f, 1.0f, 1.0f, 0.55f);
+// The results' total line: bold and larger, but in the text's own case.
+constexpr st::TypeRole kTotalLine{46, ui::FontFace::Bold, 0.02f, false};
 
 ui::Text* hudText(GameObject& parent, std::string name, std::string text, const st::TypeRole& role, const Place& place,
                   ui::TextAnchor align = ui::TextAnchor::MiddleCenter, Color color = st::text) {
@@ -120,9 +122,9 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     ui::Image* clockPlate = plate(*hud, "ClockPlate", Place::At(kTop, {0, -40}, {520, 160}));
     GameObject& clock = clockPlate->gameObject();
     ui->currentTime = hudText(clock, "currentTime", "00:00.00", st::hudClock, Place::At(kTop, {0, -12}, {480, 84}, kTop));
-    ui::CreateText(clock, "BestCaption", "BEST", st::caption, Place::At(kBottom, {-110, 16}, {120, 40}, kBottom),
+    ui::CreateText(clock, "BestCaption", "BEST", st::caption, Place::At(kBottom, {-12, 16}, {140, 40}, {1.0f, 0.0f}),
                    ui::TextAnchor::MiddleRight, st::text2);
-    ui->bestTime = ui::CreateText(clock, "bestTime", "--:--.--", st::body, Place::At(kBottom, {60, 14}, {220, 44}, kBottom),
+    ui->bestTime = ui::CreateText(clock, "bestTime", "--:--.--", st::body, Place::At(kBottom, {12, 14}, {220, 44}, {0.0f, 0.0f}),
                                   ui::TextAnchor::MiddleLeft, st::text2);
     if (info.freeStyle) clock.SetActive(false);
 
@@ -134,14 +136,14 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     ui->scoreText->gameObject().SetActive(false);
 
     // Car gauges, bottom-centre between the thumbs.
-    ui::Image* carPlate = plate(*hud, "CarPanel", Place::At(kBottom, {0, 36}, {560, 210}, kBottom));
+    ui::Image* carPlate = plate(*hud, "CarPanel", Place::At(kBottom, {0, 36}, {620, 210}, kBottom));
     GameObject& carPanel = carPlate->gameObject();
     ui->CarPanel = &carPanel;
-    cam->CarUI.speedText = hudText(carPanel, "speedText", "0", st::hudSpeed, Place::At({0.0f, 0.5f}, {36, 18}, {260, 130}, {0.0f, 0.5f}),
+    cam->CarUI.speedText = hudText(carPanel, "speedText", "0", st::hudSpeed, Place::At({0.0f, 0.5f}, {28, 18}, {250, 130}, {0.0f, 0.5f}),
                                    ui::TextAnchor::MiddleRight);
-    ui::CreateText(carPanel, "Unit", "SPEED", st::caption, Place::At({0.0f, 0.5f}, {306, 40}, {120, 36}, {0.0f, 0.5f}),
+    ui::CreateText(carPanel, "Unit", "SPEED", st::caption, Place::At({0.0f, 0.5f}, {292, 40}, {130, 36}, {0.0f, 0.5f}),
                    ui::TextAnchor::MiddleLeft, st::text2);
-    ui::Image* gearDisc = ui::CreateImage(carPanel, "GearDisc", Place::At({1.0f, 0.5f}, {-40, 18}, {112, 112}, {1.0f, 0.5f}),
+    ui::Image* gearDisc = ui::CreateImage(carPanel, "GearDisc", Place::At({1.0f, 0.5f}, {-32, 18}, {112, 112}, {1.0f, 0.5f}),
                                           st::surface2);
     gearDisc->shape = ui::ShapeKind::Circle;
     gearDisc->strokeWidth = 3.0f;
@@ -159,7 +161,7 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     boostFill->fillMethod = ui::FillMethod::Horizontal;
     boostFill->fillAmount = 1.0f;
     boostFill->raycastTarget = false;
-    ui::CreateText(carPanel, "BoostCaption", "BOOST", st::caption, Place::At(kBottom, {-236, 14}, {110, 40}, kBottom),
+    ui::CreateText(carPanel, "BoostCaption", "BOOST", st::caption, Place::At(kBottom, {-196, 14}, {120, 40}, {1.0f, 0.0f}),
                    ui::TextAnchor::MiddleRight, st::text2);
 
     // Wrong-way banner, centre, 30% from the top.
@@ -190,7 +192,7 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     view->onClick.AddListener([cam] { cam->CameraSwitch(); });
     cam->cameraText = ui::CreateText(view->gameObject(), "cameraText", "1", st::caption,
                                      Place::At(kBottom, {0, 6}, {120, 30}, kBottom), ui::TextAnchor::MiddleCenter, st::text2);
-    ui::Button* reset = ui::CreateButton(*menuPanel, "ResetButton", "RESET", Place::At(kTopRight, {-356, -48}, {170, 110}));
+    ui::Button* reset = ui::CreateButton(*menuPanel, "ResetButton", "RESET", Place::At(kTopRight, {-356, -48}, {200, 110}));
     reset->onClick.AddListener([cam] { cam->RestCar(); });
 
     // On-screen driving controls: pedals on the right, steering on the left.
@@ -249,7 +251,7 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
 
     // ---- countdown and intro card ------------------------------------------------------------
     GameObject* countdown = ui::CreateCanvas(scene, "Countdown", 20);
-    ui->startTimeUI = hudText(*countdown, "startTimeUI", "", st::display, Place::At(kCentre, {0, 60}, {900, 360}));
+    ui->startTimeUI = hudText(*countdown, "startTimeUI", "", st::display, Place::At({0.5f, 0.62f}, {0, 0}, {900, 360}));
     GameObject* intro = ui::CreateUiObject(*countdown, "IntroCard", Place::At({0.5f, 0.3f}, {0, 0}, {1000, 230}));
     ui::Image* introPlate = plate(*intro, "Plate", Place::Fill());
     introPlate->shadowColor = Color(0.0f, 0.0f, 0.0f, st::e2.alpha);
@@ -322,13 +324,13 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
         {"finishLevelBounds", &game::GameUI::finishLevelBounds, &st::body, st::text2},
         {"finishRankPrize", &game::GameUI::finishRankPrize, &st::body, st::text2},
         {"finishRacePrize", &game::GameUI::finishRacePrize, &st::body, st::text2},
-        {"finishTotalPrize", &game::GameUI::finishTotalPrize, &st::buttonLabel, st::gold},
+        {"finishTotalPrize", &game::GameUI::finishTotalPrize, &kTotalLine, st::gold},
     };
     float y = -310.0f;
     for (const Line& l : lines) {
         ui->*(l.field) = ui::CreateText(rp, l.name, "", *l.role, Place::At(kTop, {0, y}, {840, 54}, kTop), ui::TextAnchor::MiddleLeft,
                                         l.color);
-        y -= l.role == &st::buttonLabel ? 70.0f : 56.0f;
+        y -= l.role == &kTotalLine ? 70.0f : 56.0f;
     }
     ui::Button* restartR = ui::CreateButton(rp, "RestartButton", "RESTART", Place::At(kBottom, {-180, 48}, {340, 120}, kBottom), true);
     restartR->autoFocus = true;
