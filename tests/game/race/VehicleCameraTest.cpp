@@ -107,6 +107,39 @@ TEST(ChaseCameraText, GearLabelShowsGearReverseOrNeutral) {
     }
 }
 
+TEST(ChaseCameraHooks, OnScreenControlsWriteTheCarsInputs) {
+    ChaseRig r;
+    game::VehicleControl* car = r.t.player;
+    r.cam->CarAccelForward(1.0f);
+    r.cam->CarAccelBack(-0.5f);
+    r.cam->CarSteer(-1.0f);
+    r.cam->CarHandBrake(true);
+    r.cam->CarShift(true);
+    EXPECT_EQ(car->accelFwd, 1.0f);
+    EXPECT_EQ(car->accelBack, -0.5f);
+    EXPECT_EQ(car->steerAmount, -1.0f);
+    EXPECT_TRUE(car->brake);
+    EXPECT_TRUE(car->shift);
+    // Released: each control sends its rest value.
+    r.cam->CarAccelForward(0.0f);
+    r.cam->CarAccelBack(0.0f);
+    r.cam->CarSteer(0.0f);
+    r.cam->CarHandBrake(false);
+    r.cam->CarShift(false);
+    EXPECT_EQ(car->accelFwd, 0.0f);
+    EXPECT_EQ(car->accelBack, 0.0f);
+    EXPECT_EQ(car->steerAmount, 0.0f);
+    EXPECT_FALSE(car->brake);
+    EXPECT_FALSE(car->shift);
+    // Without a followed car the hooks do nothing (and do not crash).
+    r.cam->target = nullptr;
+    r.t.Frames(1);
+    r.cam->VScript.reset();
+    r.cam->CarAccelForward(1.0f);
+    r.cam->RestCar();
+    EXPECT_EQ(car->accelFwd, 0.0f);
+}
+
 TEST(ChaseCameraViews, KeyCyclesChaseThroughEachViewpointAndBack) {
     ChaseRig r;
     r.t.Start();
