@@ -2,6 +2,8 @@
 
 #include "content/outreach/LocalAchievements.h"
 #include "content/outreach/Outreach.h"
+#include "game/menu/RunButton.h"
+#include "platform/services/ServicesSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/HouseAds.h"
@@ -181,6 +183,7 @@ struct OverlayBuilder {
         close->onClick.AddListener([&o] {
             if (o.house != nullptr) o.house->CloseFullScreen();
         });
+        close->gameObject().AddComponent<game::RunButton>();  // the back key skips or closes, once it is there
         Text* note = CreateText(*card, "AdRewardNote", "", style::caption,
                                 Place::At({0.0f, 1.0f}, {32, -100}, {760, 44}, {0.0f, 1.0f}), TextAnchor::MiddleLeft, style::text2);
         // Progress of the promotion along the bottom edge.
@@ -246,6 +249,7 @@ struct OverlayBuilder {
             if (o.house) o.house->AnswerPrivacyForm(std::nullopt);
         });
         chain({keep, tailor, plain});
+        keep->gameObject().AddComponent<game::RunButton>();
         o.privacy_ = privacy;
         o.privacyStatus_ = status;
         o.privacyClose_ = keep;
@@ -260,6 +264,7 @@ struct OverlayBuilder {
             if (o.house) o.house->CloseInspector();
         });
         chain({inspClose});
+        inspClose->gameObject().AddComponent<game::RunButton>();
         o.inspector_ = inspector;
         o.inspectorText_ = lines;
         o.inspectorClose_ = inspClose;
@@ -293,6 +298,7 @@ struct OverlayBuilder {
             if (o.achievements) o.achievements->Close();
         });
         chain({achClose});
+        achClose->gameObject().AddComponent<game::RunButton>();
         o.achievementsView_ = view;
         o.achievementsTitle_ = title;
         o.achievementsClose_ = achClose;
@@ -322,7 +328,11 @@ void HouseAdsOverlay::Sync() {
     syncFullScreen();
     syncForms();
     syncAchievements();
+    const auto up = [](const Ref<GameObject>& g) { return g && g->activeSelf(); };
+    Services::SetScreenCovered(up(full_) || up(consent_) || up(privacy_) || up(inspector_) || up(achievementsView_));
 }
+
+void HouseAdsOverlay::OnDestroy() { Services::SetScreenCovered(false); }
 
 void HouseAdsOverlay::syncBanner() {
     GameObject* b = banner_.get();

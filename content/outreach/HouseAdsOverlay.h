@@ -13,7 +13,9 @@
 //   "AchievementsView" trophies or ranking from the saved progress: "AchievementsClose"
 //
 // Full-screen views and forms cover the whole screen with a scrim that takes every touch, and
-// keep keyboard/gamepad focus inside (they open on their primary button). Texts change only when
+// keep keyboard/gamepad focus inside (they open on their primary button). The back key closes
+// what can be closed (a rewarded video is skipped; the consent form must be answered); while any
+// of them is up Services::screenCovered() is true, so the game leaves the key alone. Texts change only when
 // the shown value changes, so a steady frame allocates nothing. Main thread only.
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
@@ -47,6 +49,7 @@ public:
     LocalAchievements* achievements = nullptr;
 
     void LateUpdate() override;
+    void OnDestroy() override;
     // Mirrors the models now (tests call it after changing a model outside a frame).
     void Sync();
 

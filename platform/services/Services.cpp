@@ -13,7 +13,11 @@ AdsSdk* gAds = nullptr;
 ConsentManager* gConsent = nullptr;
 FallbackAdsService* gFallback = nullptr;
 AchievementsService* gAchievements = nullptr;
+bool gCovered = false;
 }  // namespace
+
+bool Services::screenCovered() { return gCovered; }
+void Services::SetScreenCovered(bool covered) { gCovered = covered; }
 
 LinkOpener* Services::links() { return gLinks; }
 Reachability* Services::reachability() { return gReachability; }

@@ -26,6 +26,11 @@ public:
     static FallbackAdsService* fallbackAds();
     static AchievementsService* achievements();
 
+    // True while an ad or an ads form covers the whole screen (set by the ads views at the end of
+    // each frame): the game's own back-key handling should leave the key to them then.
+    static bool screenCovered();
+    static void SetScreenCovered(bool covered);
+
     static void Set(LinkOpener* links, Reachability* reachability, WebClient* web);
     static void SetAds(AdsSdk* ads, ConsentManager* consent, FallbackAdsService* fallback);
     static void SetAchievements(AchievementsService* achievements);

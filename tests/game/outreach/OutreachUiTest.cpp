@@ -9,6 +9,8 @@
 #include "game/outreach/AdBreaks.h"
 #include "game/outreach/ImageDownload.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/HouseAds.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -47,11 +49,15 @@ private:
 struct HouseFlow : ::testing::Test {
     std::unique_ptr<OutreachWorld> world = std::make_unique<OutreachWorld>();
     ui::UiSystem* uiSys = nullptr;
+    ScriptedInput* keys = nullptr;
     TapInput* taps = nullptr;
     int menuTaps = 0;
     int watchTaps = 0;
 
     void SetUp() override {
+        auto scripted = std::make_unique<ScriptedInput>();
+        keys = scripted.get();
+        world->engine().AddSystem<InputSystem>(std::move(scripted));
         ui::UiSystemOptions o;
         o.usePlatformInput = false;
         uiSys = world->engine().AddSystem<ui::UiSystem>(o);
@@ -195,6 +201,37 @@ TEST_F(HouseFlow, SkippingTheVideoPaysNothing) {
     EXPECT_FALSE(overlay().fullScreen()->activeSelf());
     EXPECT_EQ(world->money(), money0);
     EXPECT_EQ(world->score(), 0);
+}
+
+TEST_F(HouseFlow, BackKeyClosesWhatCanBeClosedAndTheScreenReportsCovered) {
+    const auto back = [this] {
+        keys->SetKey(KeyCode::Escape, true);
+        world->Frames(1);
+        keys->SetKey(KeyCode::Escape, false);
+        world->Frames(1);
+    };
+    OpenMenu(false);
+    world->Frames(2);
+    EXPECT_TRUE(Services::screenCovered());  // the consent form
+    back();
+    EXPECT_TRUE(overlay().consentForm()->activeSelf());  // it must be answered
+    EXPECT_TRUE(Press("ConsentAccept"));
+    world->Frames(1);
+    EXPECT_FALSE(Services::screenCovered());  // the banner alone covers nothing
+    Seconds(0.5f);
+    const int32_t money0 = world->money();
+    EXPECT_TRUE(Press("Button_Watch"));
+    EXPECT_TRUE(Services::screenCovered());
+    Seconds(1.0f);
+    back();  // skips the video
+    EXPECT_EQ(house().fullScreen(), nullptr);
+    EXPECT_FALSE(Services::screenCovered());
+    EXPECT_EQ(world->money(), money0);
+    Services::achievements()->ShowLeaderboardUI();
+    world->Frames(1);
+    EXPECT_TRUE(Services::screenCovered());
+    back();
+    EXPECT_FALSE(overlay().achievementsView()->activeSelf());
 }
 
 TEST_F(HouseFlow, SceneChangeDuringTheVideoStillPaysOnce) {
