@@ -37,6 +37,8 @@ int longestLevel(float* lengthOut) {
     return best;
 }
 
+// Arg 1: the screens are laid out and their draw list built every frame, as the headless game
+// does; arg 0: without the UI system and the renderer (what the whole-race tests run).
 void BM_WholeRaceLongestTrack(benchmark::State& state) {
     Log::SetLevel(LogLevel::Warn);
     float length = 0.0f;
@@ -48,6 +50,7 @@ void BM_WholeRaceLongestTrack(benchmark::State& state) {
         RaceHarness::Options o;
         o.seed = 2024;
         o.physicsTimer = &physics;
+        o.ui = state.range(0) != 0;
         RaceHarness h(o);
         h.ChooseRace(level, "Hard", 0, "Buttons");
         h.LoadRace(level);
@@ -94,7 +97,7 @@ void BM_WholeRaceLongestTrack(benchmark::State& state) {
     state.counters["ai_us_per_frame"] = aiPerFrame * 1e6;
     state.counters["rest_us_per_frame"] = (wall - physics.seconds) / f * 1e6 - aiPerFrame * 1e6;
 }
-BENCHMARK(BM_WholeRaceLongestTrack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeRaceLongestTrack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lap::test

@@ -218,7 +218,8 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
 
     GameObject* wheelLayout = ui::CreateUiObject(*controls, "WheelSteerUI", Place::Fill());
     ui->WheelSteerUI = wheelLayout;
-    ui::Image* wheelImage = ui::CreateImage(*wheelLayout, "SteeringWheel", Place::At(kBottomLeft, {60, 48}, {420, 420}, kBottomLeft),
+    // Pivot at its centre: the wheel turns about it.
+    ui::Image* wheelImage = ui::CreateImage(*wheelLayout, "SteeringWheel", Place::At(kBottomLeft, {60 + 210, 48 + 210}, {420, 420}, kCentre),
                                             kControlFill);
     wheelImage->shape = ui::ShapeKind::Ring;
     wheelImage->ringThickness = 56.0f;

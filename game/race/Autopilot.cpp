@@ -56,7 +56,9 @@ struct Autopilot::WheelPublisher {
 Autopilot::Autopilot() = default;
 Autopilot::~Autopilot() = default;
 
-void Autopilot::Start() { bind(); }
+void Autopilot::Start() {
+    if (bind()) scheme_ = currentScheme();
+}
 
 bool Autopilot::bind() {
     if (!ui_) {
@@ -239,6 +241,8 @@ void Autopilot::Update() {
 
 void Autopilot::FixedUpdate() {
     if (!car_ || !ui_ || released_) return;
+    // A physics step can come before this component's first frame update.
+    if (scheme_ == Scheme::None) scheme_ = currentScheme();
     plan();
     if (ui_->gameFinish) return;
     apply();
