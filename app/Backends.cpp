@@ -91,6 +91,7 @@ bool InstallWindowed(Engine& engine, const Options& options, Backends& b, std::s
     auto gl = CreateGlRenderBackend(*b.window, {}, error);
     if (!gl) return false;
     b.render = engine.AddSystem<RenderSystem>(std::move(gl), b.window);
+    b.window->AttachRenderSystem(b.render);  // no drawing while minimised
     b.render->SetUiDrawList(&b.ui->drawList());
     if (options.quality) QualitySettings::SetQualityLevel(*options.quality);
     return true;
