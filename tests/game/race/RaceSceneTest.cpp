@@ -12,6 +12,7 @@
 #include "game/vehicle/VehicleCamera.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/BlurEffect.h"
@@ -207,6 +208,29 @@ TEST(RaceScenePause, ButtonsPauseAndResumeTheRace) {
     h.Run(1.0f);
     EXPECT_FALSE(ui->puasedPanel->activeSelf());
     EXPECT_NEAR(h.playerTracker()->playerCurrentTime, clock + 1.0f, 0.05f);
+}
+
+TEST(RaceScenePause, BackKeyPausesAndResumes) {
+    RaceHarness h(noScreens());
+    h.ChooseRace(0, "Easy", 0, "Buttons");
+    h.LoadRace(0);
+    game::GameUI* ui = h.ui();
+    auto press = [&] {
+        h.input().SetKey(KeyCode::Escape, true);
+        h.Frames(1);
+        h.input().SetKey(KeyCode::Escape, false);
+        h.Frames(1);
+    };
+    press();  // before the tap: nothing to pause
+    EXPECT_FALSE(ui->puasedPanel->activeSelf());
+    h.TapToStart();
+    h.Run(2.0f);
+    press();
+    EXPECT_TRUE(ui->puasedPanel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    press();
+    EXPECT_FALSE(ui->puasedPanel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
 TEST(RaceSceneFreeStyle, ScoresFramesInTheAirAndCreditsItOnceWhenLeaving) {
