@@ -2,6 +2,7 @@
 
 #include "content/menu/LevelCards.h"
 #include "content/menu/MenuWidgets.h"
+#include "content/menu/SwatchPictures.h"
 #include "game/menu/CameraAround.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/Details.h"
@@ -354,12 +355,13 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
             if (d == nullptr) continue;
             const auto& list = body ? d->bodyTextures : d->tireTextures;
             if (k < static_cast<int>(list.size()) && list[static_cast<size_t>(k)].mTexture)
-                return list[static_cast<size_t>(k)].mTexture->image;
+                return menu::SwatchPicture(list[static_cast<size_t>(k)].mTexture->image, !body);
         }
         return std::make_shared<Image>(4, 4, Color::Hex(0x7D88A8));
     };
     auto* swatches = paint->AddComponent<game::PaintSwatchView>();
     swatches->menu = &m;
+    swatches->picture = [](const ImagePtr& tex, bool wheel) { return menu::SwatchPicture(tex, wheel); };
     const auto pictureOf = [](ui::Button* b) { return Ref<ui::Image>(dynamic_cast<ui::Image*>(b->targetGraphic.get())); };
     Ref<ui::Button>* bodyButtons[3] = {&m.customizePanel.body1, &m.customizePanel.body2, &m.customizePanel.body3};
     Ref<GameObject>* bodyLocks[3] = {&m.customizePanel.body1_lock, &m.customizePanel.body2_lock, &m.customizePanel.body3_lock};

@@ -11,6 +11,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiStyle.h"
 
+#include <algorithm>
+
 namespace lap::content::menu {
 
 namespace st = ui::style;
@@ -137,11 +139,14 @@ Swatch SwatchButton(GameObject& parent, std::string name, const ImagePtr& pictur
     auto* b = go->AddComponent<ui::Button>();
     b->targetGraphic = Ref<ui::Graphic>(pic);
     out.button = b;
-    GameObject* lockPlate = ui::CreateUiObject(pic->gameObject(), "Lock", Place::Fill());
-    ui::Image* dim = shape(*lockPlate, "Dim", Place::Fill(), Color::Hex(0x0B1020, 0.55f), ui::ShapeKind::Circle);
-    (void)dim;
-    LockIcon(*lockPlate, "Padlock", Place::At({0.5f, 0.5f}, {0, 0}, {circle * 0.34f, circle * 0.42f}));
-    out.lock = lockPlate;
+    // The lock: a small badge on the picture's lower right, so the design itself stays visible.
+    const float badge = std::max(30.0f, circle * 0.4f);
+    ui::Image* lockPlate = shape(pic->gameObject(), "Lock", Place::At({1.0f, 0.0f}, {6, -6}, {badge, badge}, {1.0f, 0.0f}),
+                                 Color::Hex(0x0B1020, 0.9f), ui::ShapeKind::Circle);
+    lockPlate->strokeWidth = 2.0f;
+    lockPlate->strokeColor = Color(1.0f, 1.0f, 1.0f, 0.3f);
+    LockIcon(lockPlate->gameObject(), "Padlock", Place::At({0.5f, 0.5f}, {0, 0}, {badge * 0.42f, badge * 0.52f}));
+    out.lock = &lockPlate->gameObject();
     ui::Text* label = ui::CreateText(*go, "Text", "", st::caption, Place::At({0.5f, 0.0f}, {0, 0}, {place.size.x + 24.0f, 32}, {0.5f, 0.0f}),
                                      ui::TextAnchor::MiddleCenter, st::gold);
     label->fontSize = 24;

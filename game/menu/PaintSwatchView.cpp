@@ -13,13 +13,14 @@ void PaintSwatchView::LateUpdate() {
     shownCar_ = m->DefCarNumber;
     const Details* d = m->DetailsOf(shownCar_);
     if (d == nullptr) return;
-    const auto show = [](const Ref<ui::Image>& img, const std::vector<CustomizeTexture>& list, size_t k) {
+    const auto show = [this](const Ref<ui::Image>& img, const std::vector<CustomizeTexture>& list, size_t k, bool wheel) {
         ui::Image* p = img.get();
         if (p == nullptr || k >= list.size() || !list[k].mTexture || !list[k].mTexture->image) return;
-        p->sprite = ui::Sprite::Create(list[k].mTexture->image);
+        const ImagePtr& tex = list[k].mTexture->image;
+        p->sprite = ui::Sprite::Create(picture ? picture(tex, wheel) : tex);
     };
-    for (size_t k = 0; k < body.size(); ++k) show(body[k], d->bodyTextures, k);
-    for (size_t k = 0; k < tire.size(); ++k) show(tire[k], d->tireTextures, k);
+    for (size_t k = 0; k < body.size(); ++k) show(body[k], d->bodyTextures, k, false);
+    for (size_t k = 0; k < tire.size(); ++k) show(tire[k], d->tireTextures, k, true);
 }
 
 }  // namespace lap::game

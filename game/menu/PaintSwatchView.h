@@ -7,6 +7,12 @@
 #include "platform/scene/Object.h"
 
 #include <array>
+#include <functional>
+#include <memory>
+
+namespace lap {
+class Image;
+}
 
 namespace lap::ui {
 class Image;
@@ -21,6 +27,8 @@ public:
     Ref<MainMenu> menu;
     std::array<Ref<ui::Image>, 3> body;  // pictures of body1..body3
     std::array<Ref<ui::Image>, 6> tire;  // pictures of tire1..tire6
+    // Turns a texture into its button picture (wheel: a tire texture); null shows the texture.
+    std::function<std::shared_ptr<Image>(const std::shared_ptr<Image>& texture, bool wheel)> picture;
 
     void LateUpdate() override;
 
