@@ -16,6 +16,9 @@
 // in the scene (the scene changed during the video) the same reward is credited directly
 // (RewardItems::CreditVideoReward), so a watched video is never lost; each video credits once.
 //
+// Banner positions are DeveloperInfo::BannerPosition values (Bottom 0, Top 1); any other number
+// places the banner at the bottom edge.
+//
 // Diagnostics: PrintDebugLog writes "Debug LOG: " + text to the log only while DebugLogOn is true;
 // lines logged "also as an error" are additionally written at error level whatever the switch.
 // The game never waits for an ad: every call returns at once and results arrive later.
