@@ -4,25 +4,12 @@
 #include "platform/storage/PrefStore.h"
 #include "tests/platform/storage/StorageTestUtil.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 #include <set>
-
-// Counts heap allocations while `gCountAllocations` is set (this test binary only).
-namespace {
-bool gCountAllocations = false;
-size_t gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (gCountAllocations) ++gAllocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lap::game {
 namespace {
@@ -108,8 +95,7 @@ TEST(Keys, PerFrameReadsAndWritesDoNotAllocate) {
     Keys::AxleSteerCon.set(1.0f);
     Keys::CurrentCar.set(11);
 
-    gAllocations = 0;
-    gCountAllocations = true;
+    lap::testing::CountAllocations count;
     float sum = 0.0f;
     for (int frame = 0; frame < 100; ++frame) {
         const int car = frame % 12;
@@ -117,8 +103,8 @@ TEST(Keys, PerFrameReadsAndWritesDoNotAllocate) {
         sum += Keys::AxleSteerCon.get();
         Keys::CurrentCar.set(11);
     }
-    gCountAllocations = false;
-    EXPECT_EQ(gAllocations, 0u);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_GT(sum, 100.0f);
 }
 

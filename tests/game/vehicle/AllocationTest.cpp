@@ -6,30 +6,12 @@
 #include "content/cars/CarLoader.h"
 #include "game/vehicle/VehicleControl.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gNews{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace lap;
 using namespace lap::content;
@@ -46,7 +28,7 @@ TEST(CarAllocation, DrivingAllocatesNothingAfterWarmUp) {
     rig.Run(2.0f);
     rig.SetInputs(0.6f, -1.0f, true);
     rig.Run(2.0f);
-    const long before = gNews.load();
+    lap::testing::CountAllocations count;
     // The same driving again: nothing new may be allocated.
     rig.SetInputs(0.0f, 1.0f);
     rig.Run(4.0f);
@@ -54,6 +36,6 @@ TEST(CarAllocation, DrivingAllocatesNothingAfterWarmUp) {
     rig.Run(2.0f);
     rig.SetInputs(0.6f, -1.0f, true);
     rig.Run(2.0f);
-    EXPECT_EQ(gNews.load() - before, 0);
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_GT(car.vc->speed, -1.0f);  // the car is still there
 }

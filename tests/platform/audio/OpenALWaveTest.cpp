@@ -12,13 +12,14 @@
 #include "platform/scene/GameObject.h"
 #include "tests/platform/audio/AudioAnalysis.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <new>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,16 +28,6 @@
 
 using namespace lap;
 using namespace lap::test;
-
-// Counts heap allocations, so a test can check that a steady frame makes none.
-static std::atomic<long> gNews{0};
-void* operator new(std::size_t n) {
-    gNews.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -293,12 +284,15 @@ TEST(OpenALWave, ASteadyFrameOfSixteenMovingSourcesAllocatesNothing) {
         }
         rig->system->Sync();
     };
-    const long start = gNews.load();
-    for (int f = 0; f < 30; ++f) step(f);  // warm-up: buffers made, voices started
-    const long before = gNews.load();
-    EXPECT_GT(before, start) << "the counter sees the warm-up's allocations";
+    {
+        lap::testing::CountAllocations warmUp;
+        for (int f = 0; f < 30; ++f) step(f);  // warm-up: buffers made, voices started
+        EXPECT_GT(warmUp.allocations(), 0) << "the counter sees the warm-up's allocations";
+    }
+    lap::testing::CountAllocations count;
     for (int f = 30; f < 150; ++f) step(f);
-    EXPECT_EQ(gNews.load() - before, 0);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_EQ(rig->device->errorCount(), 0);
     EXPECT_EQ(rig->device->audibleVoices(), 16);
 }

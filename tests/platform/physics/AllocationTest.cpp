@@ -12,30 +12,12 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gNews{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace lap;
 
@@ -79,11 +61,15 @@ TEST(PhysicsAllocation, StepAllocatesNothingAfterWarmUp) {
         world->OnFixedStep(0.02f);
         world->OnAfterFixedStep(0.02f);
     };
-    for (int i = 0; i < 100; ++i) drive(i);
-    const long before = gNews.load();
-    ASSERT_GT(before, 0);  // the counter sees allocations (building the scene made plenty)
+    {
+        lap::testing::CountAllocations warmUp;
+        for (int i = 0; i < 100; ++i) drive(i);
+        ASSERT_GT(warmUp.allocations(), 0);  // the counter sees allocations (the first steps size their storage)
+    }
+    lap::testing::CountAllocations count;
     for (int i = 100; i < 1100; ++i) drive(i);
-    EXPECT_EQ(gNews.load() - before, 0);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_GE(counter->enters, 1);  // the events really happened in the measured steps
     (void)pg;
 }

@@ -27,7 +27,7 @@
 #include <set>
 #include <vector>
 
-#include "tests/platform/render/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using lap::testing::gAllocs;
 using lap::testing::gCountAllocs;

@@ -26,7 +26,7 @@
 #include <filesystem>
 #include <new>
 
-#include "tests/platform/render/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using lap::testing::gAllocs;
 using lap::testing::gCountAllocs;

@@ -5,27 +5,14 @@
 #include "platform/storage/RecordingPrefBackend.h"
 #include "tests/platform/storage/StorageTestUtil.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <new>
-
-// Counts heap allocations while `gCountAllocations` is set (this test binary only).
-namespace {
-bool gCountAllocations = false;
-size_t gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (gCountAllocations) ++gAllocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lap {
 namespace {
@@ -300,8 +287,7 @@ TEST(PrefStore, ReadsAndUnchangedWritesOfExistingKeysDoNotAllocate) {
     s.SetInt(longKey, 1);
     s.Commit();
 
-    gAllocations = 0;
-    gCountAllocations = true;
+    lap::testing::CountAllocations count;
     int32_t sum = 0;
     for (int frame = 0; frame < 100; ++frame) {
         sum += s.GetInt("CurrentCar");
@@ -312,8 +298,8 @@ TEST(PrefStore, ReadsAndUnchangedWritesOfExistingKeysDoNotAllocate) {
         s.SetInt("counter", frame);  // a changed value of an existing key
         s.Commit();
     }
-    gCountAllocations = false;
-    EXPECT_EQ(gAllocations, 0u);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_EQ(sum, 100 * 5);
     // 4 + 1 + 1 changes before the loop, then "counter" changed in each of the 100 frames.
     EXPECT_EQ(static_cast<NullBackend*>(s.backend())->writes, 106u);

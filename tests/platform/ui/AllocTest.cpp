@@ -13,31 +13,13 @@
 #include "platform/ui/UiBuilder.h"
 #include "platform/ui/UiSystem.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocs{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gAllocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gAllocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace lap;
 using namespace lap::ui;
@@ -101,11 +83,15 @@ TEST(UiAllocation, SteadyFramesAllocateNothing) {
         ui->BuildDrawList();
         ui->OnEndOfFrame();
     };
-    for (int i = 0; i < 200; ++i) frame(i);  // every digit seen, buffers at size
-    const long before = gAllocs.load();
-    ASSERT_GT(before, 0);  // the counter sees allocations at all
+    {
+        lap::testing::CountAllocations warmUp;
+        for (int i = 0; i < 200; ++i) frame(i);  // every digit seen, buffers at size
+        ASSERT_GT(warmUp.allocations(), 0);  // the counter sees allocations at all
+    }
+    lap::testing::CountAllocations count;
     for (int i = 200; i < 500; ++i) frame(i);
-    EXPECT_EQ(gAllocs.load() - before, 0);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_GT(drags, 100);
     EXPECT_FALSE(ui->drawList().commands.empty());
     EXPECT_FALSE(ui->drawList().worldCommands.empty());
