@@ -1,8 +1,10 @@
 // Menu benchmarks, headless (null renderer, null audio, real physics and UI):
-//   BM_LaunchToMenuCold   the first launch of the process: boot scene, its 0.5 s wait (simulated
-//                         frames), the menu scene with the car templates, paint textures and
-//                         track cards made for the first time, up to the first interactive frame;
-//   BM_LaunchToMenuWarm   the same with those caches warm (what a return from a race costs);
+//   BM_LaunchToMenuCold   the first launch of the process, frames paced at 60 Hz of real time as a
+//                         player sees it: boot scene, its 0.5 s wait (during which a worker makes
+//                         the car templates, paint textures and track cards), the menu scene, up
+//                         to the first frame in which the race button takes a tap;
+//   BM_LaunchToMenuWarm   the same unpaced with those caches warm: the work of a launch (and of a
+//                         return from a race) besides the wait;
 //   BM_MenuFrame/q        one menu frame (the garage car simulating, the camera orbiting, the UI
 //                         laid out and drawn into its list, the render queues gathered) at
 //                         quality level q.
@@ -23,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace lap;
 
@@ -53,10 +57,16 @@ struct Game {
         PrefStore::SetCurrent(nullptr);
     }
     // Boot to the first frame in which the menu's race button takes a tap; returns the frames run.
-    int Launch() {
+    int Launch(bool paced = false) {
+        using clock = std::chrono::steady_clock;
+        auto next = clock::now();
         engine->LoadSceneNow(0);
         int frames = 0;
         while (frames < 600) {
+            if (paced) {
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
             engine->Frame(1.0f / 60.0f);
             ++frames;
             if (engine->activeScene().buildIndex() != 1) continue;
@@ -70,7 +80,7 @@ struct Game {
 void BM_LaunchToMenuCold(benchmark::State& state) {
     for (auto _ : state) {
         Game g;
-        const int frames = g.Launch();
+        const int frames = g.Launch(true);
         state.counters["frames"] = frames;
     }
 }

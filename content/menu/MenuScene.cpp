@@ -5,6 +5,7 @@
 #include "content/menu/LevelCards.h"
 #include "content/menu/MenuUi.h"
 #include "content/menu/MenuWidgets.h"
+#include "content/textures/ProceduralTextures.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/CameraAround.h"
 #include "game/menu/FormatSecondsScript.h"
@@ -26,6 +27,8 @@
 #include "platform/ui/UiBuilder.h"
 #include "platform/ui/UiStyle.h"
 
+#include <future>
+
 namespace lap::content {
 
 namespace st = ui::style;
@@ -33,7 +36,33 @@ using ui::Place;
 
 namespace {
 
+// What the menu needs that takes long to make the first time (car templates, paint textures,
+// track cards, menu music), made on a worker while the splash shows. The menu waits for it only
+// if it is still running when the menu is built. Every piece it touches is a thread-safe cache.
+std::shared_future<void>& warmUp() {
+    static std::shared_future<void> f;
+    return f;
+}
+
+void startWarmUp() {
+    if (warmUp().valid()) return;
+    warmUp() = std::async(std::launch::async, [] {
+                   if (auto cars = CarTemplates::Shared()) {
+                       for (size_t i = 0; i < cars->catalog.player.size(); ++i) {
+                           const CarData& car = cars->catalog.player[i];
+                           const int index = static_cast<int>(i);
+                           for (const SkinDesc& d : ProceduralTextures::BodyDesigns(index, car.body.color, car.body.secondColor))
+                               ProceduralTextures::Body(d);
+                           for (const WheelSkinDesc& d : ProceduralTextures::WheelDesigns(index)) ProceduralTextures::Wheel(d);
+                       }
+                   }
+                   LevelCards();
+                   ClipSynth::Shared().Get(SynthSound::MenuMusic);
+               }).share();
+}
+
 void buildBoot(Scene& scene) {
+    startWarmUp();
     GameObject* cam = scene.CreateGameObject("Main Camera");
     cam->tag = "MainCamera";
     auto* camera = cam->AddComponent<Camera>();
@@ -63,6 +92,7 @@ void buildBoot(Scene& scene) {
 }
 
 void buildMenu(Scene& scene, const MenuSceneOptions& options) {
+    if (warmUp().valid()) warmUp().wait();
     std::shared_ptr<const CarTemplateSet> cars = options.cars ? options.cars : CarTemplates::Shared();
     if (cars == nullptr) Log::Error("menu: the car templates could not be loaded; the garage is empty");
 
