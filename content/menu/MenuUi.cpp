@@ -210,7 +210,8 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     m.GamePanels.CarGarage = p;
 
     ui::Button* back = menu::IconButton(*p, "BackCarButton", "\u25C0", "", Place::At(kL, {72, 40}, {120, 120}));
-    ui::Button* next = menu::IconButton(*p, "NextCarButton", "\u25B6", "", Place::At(kL, {1000, 40}, {120, 120}));
+    // The next arrow keeps to the left of the card, whatever the screen's shape.
+    ui::Button* next = menu::IconButton(*p, "NextCarButton", "\u25B6", "", Place::At(kR, {-816, 40}, {120, 120}, {1, 0.5f}));
     next->autoFocus = true;
     // Browsing also refreshes the upgrade buttons for the car shown.
     onClick(back, m, [](MainMenu& mm) {
@@ -448,7 +449,7 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         name->fontSize = 34;
         name->bestFit = true;
         name->minFontSize = 22;
-        ui::Text* best = label(plate->gameObject(), "BestTime", i == 8 ? "Free drive: score air time" : "No time yet", st::caption,
+        ui::Text* best = label(plate->gameObject(), "BestTime", i == 8 ? "Score air time" : "No time yet", st::caption,
                                Place::At(kBL, {18, 6}, {cardSize.x - 40, 34}, {0, 0}), ui::TextAnchor::MiddleLeft, st::text2);
         best->fontSize = 26;
         best->upperCase = false;
