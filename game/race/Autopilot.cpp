@@ -336,7 +336,10 @@ void Autopilot::plan() {
         const Vector3 f = self.forward();
         const float wx = wp.x - nose.x, wz = wp.z - nose.z;
         const float dist = std::sqrt(wx * wx + wz * wz);
-        if (dist > 4.0f && dist < 20.0f) {
+        // Only when slow or clearly off the line: on the line at speed, a waypoint of a hairpin can
+        // lie that far off the nose and the line itself is the way round.
+        const float lineOff = planDistance(pointAtArc(projArc), pos);
+        if (dist > 4.0f && dist < 20.0f && (v < 9.0f || lineOff > 4.0f)) {
             const float cosBearing = (wx * f.x + wz * f.z) / (dist * std::sqrt(f.x * f.x + f.z * f.z) + 1e-6f);
             if (cosBearing < 0.75f) {  // more than about 40 degrees off the nose
                 aim = wp;
@@ -349,6 +352,7 @@ void Autopilot::plan() {
     // The opponent in the way: pass it on the side it leaves free, a few metres off the line
     // (still close enough to the waypoints), and do not drive into it while that is not possible.
     float wantShift = 0.0f;
+    float behindSpeed = INFINITY;  // right behind the opponent: not faster than it
     if (const GameObject* other = ui->AICar.get(); other != nullptr && other->activeInHierarchy()) {
         const Vector3 op = other->transform().position();
         const Vector3 f = self.forward();
@@ -365,7 +369,15 @@ void Autopilot::plan() {
         if (oz > -3.0f && oz < 12.0f + 1.2f * v && std::fabs(ox) < 4.5f && otherAlong < v + 1.0f) {
             const float side = ox > 0.0f ? -1.0f : 1.0f;
             wantShift = side * std::min(3.5f, 4.5f - std::fabs(ox) + 1.0f);
-            if (oz > 0.0f && oz < 10.0f && std::fabs(ox) < 2.2f) followSpeed = std::max(0.0f, otherAlong - 0.5f);
+            // On a collision course: ease down to its speed over the gap, early enough (a time to
+            // contact of 2.5 s) that lifting does it; brake only when contact is a second away.
+            const float closing = v - otherAlong;
+            if (oz > 0.0f && std::fabs(ox) < 2.4f && closing > 0.0f) {
+                const float gap = std::max(0.0f, oz - 5.0f);
+                const float ttc = gap / closing;
+                if (ttc < 2.5f) behindSpeed = std::max(0.0f, otherAlong + gap / 2.5f);
+                if (ttc < 1.0f) followSpeed = std::min(followSpeed, behindSpeed);
+            }
         }
     }
     avoidShift_ += std::clamp(wantShift - avoidShift_, -4.0f * Time::fixedDeltaTime(), 4.0f * Time::fixedDeltaTime());
@@ -405,6 +417,9 @@ void Autopilot::plan() {
     const float v1 = std::sqrt(cornerSpeed_[i1] * cornerSpeed_[i1] + 2.0f * brakeDecel * d1);
     const float v2 = std::sqrt(cornerSpeed_[i2] * cornerSpeed_[i2] + 2.0f * brakeDecel * d2);
     plannedSpeed_ = std::min({v1, v2, std::max(vCur, cornerSpeed_[i1]), followSpeed});
+    // Behind the opponent the car lifts and rolls, but does not stamp on the brakes (which lock
+    // every wheel): a sudden lock at speed in a corner costs more than a nudge.
+    const float liftSpeed = std::min(plannedSpeed_, behindSpeed);
 
     if (!ui->gameStart) {
         // Held on the brakes until the start: stay off the pedals (revving changes nothing).
@@ -426,10 +441,37 @@ void Autopilot::plan() {
     }
     if (v < 1.0f && throttleCmd_ > 0.5f) stuckTime_ += dt;
     else stuckTime_ = 0.0f;
+    // Scraping along a barrier also counts: creeping for 3 s without getting 2 m closer to the
+    // tracker's next waypoint.
+    if (tracker_ && v < 5.0f) {
+        const float d = tracker_->PointDistance;
+        if (creepTime_ == 0.0f || d < creepBest_ - 2.0f) {
+            creepBest_ = d;
+            creepTime_ = dt;
+        } else {
+            creepTime_ += dt;
+        }
+        if (creepTime_ > 3.0f) {
+            creepTime_ = 0.0f;
+            stuckTime_ = 1.0f;  // back out now
+        }
+    } else {
+        creepTime_ = 0.0f;
+    }
     if (stuckTime_ > 0.8f) {
         stuckTime_ = 0.0f;
         reverseTime_ = 2.5f;
         throttleCmd_ = -1.0f;
+        // Backing out again and again without getting anywhere (wedged): press the reset button,
+        // as a player would.
+        if (stuckCycles_ > 0 && planDistance(pos, stuckAt_) < 4.0f) ++stuckCycles_;
+        else stuckCycles_ = 1;
+        stuckAt_ = pos;
+        if (stuckCycles_ >= 3) {
+            stuckCycles_ = 0;
+            reverseTime_ = 0.0f;
+            if (VehicleCamera* cam = camera_.get()) cam->RestCar();
+        }
         return;
     }
 
@@ -439,18 +481,19 @@ void Autopilot::plan() {
     // to the plan; otherwise lift (the coasting brake) or let the car roll with a whisper of
     // throttle when just above the plan.
     const float over = v - plannedSpeed_;
+    const float overLift = v - liftSpeed;
     if (braking_) {
         if (over < 0.3f || sliding_ || v < 6.0f) braking_ = false;
-    } else if (over > 2.0f && !sliding_ && std::fabs(steerCmd_) < 0.35f && v > 6.0f) {
+    } else if (over > hardBrakeOver && !sliding_ && std::fabs(steerCmd_) < 0.35f && v > 6.0f) {
         braking_ = true;
     }
     if (braking_) {
         throttleCmd_ = -1.0f;
-    } else if (over > 0.3f) {
+    } else if (overLift > 0.3f) {
         // Lifting brakes every wheel a little, the light back ones most: in a corner that can swing
         // the tail out, so there the car only rolls.
         throttleCmd_ = std::fabs(steerCmd_) < 0.25f ? 0.0f : 0.02f;
-    } else if (over > -1.0f) {
+    } else if (overLift > -1.0f) {
         throttleCmd_ = 0.02f;
     } else {
         throttleCmd_ = 1.0f;

@@ -45,6 +45,7 @@ public:
     float lookAheadPerSpeed = 0.35f;  // extra m of look-ahead per m/s
     float lateralGrip = 7.5f;       // m/s^2 the corner speed planner counts on
     float brakeDecel = 6.0f;        // m/s^2 the planner counts on when slowing for a corner
+    float hardBrakeOver = 2.0f;     // m/s too fast before the brake pedal is used (it locks the wheels)
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
     float cruiseSpeed = 20.0f;      // m/s when there are no waypoints (the free-style arena)
@@ -99,6 +100,10 @@ private:
     Ref<Rigidbody> otherBody_;   // m beside the line while passing the opponent (+: right)
     float stuckTime_ = 0.0f;    // s at a standstill with the throttle down
     float reverseTime_ = 0.0f;  // s of backing out left
+    int stuckCycles_ = 0;
+    float creepTime_ = 0.0f;    // s slow without closing on the target
+    float creepBest_ = 0.0f;       // back-outs in a row that ended where they began
+    Vector3 stuckAt_{};
     bool braking_ = false;
     float cruiseTime_ = 0.0f;      // holding the brake pedal (until down to the plan)
     float wheelbase_ = 0.0f;
