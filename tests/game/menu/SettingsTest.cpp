@@ -10,6 +10,7 @@
 #include "game/state/Keys.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/render/Camera.h"
 #include "platform/render/QualitySettings.h"
@@ -310,6 +311,21 @@ TEST(MenuSettings, RaceButtonLoadsTheLevelSceneOnce) {
     EXPECT_FALSE(m.raceBool);
     ASSERT_TRUE(h.engine().RunUntil([&] { return h.activeScene() == 6; }, 30));
     EXPECT_TRUE(first->isDone());
+}
+
+TEST(MenuSettings, ALevelWithoutARaceSceneKeepsTheMenuUsable) {
+    MenuHarness h;
+    h.OpenMenu();
+    MainMenu& m = *h.menu();
+    m.currentLevelNumber = 12;  // a list longer than the game's levels would allow this
+    LogCapture log;
+    m.Race();
+    EXPECT_TRUE(log.contains("level 12 has no race scene"));
+    EXPECT_TRUE(m.raceBool);  // the race button still works
+    EXPECT_FALSE(h.active("FadeBackGround"));
+    EXPECT_EQ(m.sceneLoadingOperation, nullptr);
+    h.Frames(2);
+    EXPECT_EQ(h.activeScene(), 1);
 }
 
 TEST(MenuSettings, CameraTurnsAroundTheCarAndFollowsADrag) {
