@@ -43,7 +43,10 @@ public:
     float restTime = 5.0f;           // s, length of the reset countdown
     float nextPointDistance = 5.0f;  // m, a target counts as reached when the nose is closer
     float steerSpeed = 3.0f;         // steering smoothing; blend clamp(steerSpeed / 3, 0, 1)
-    Ref<Transform> hitFront;         // nose point: distances and obstacle rays start here (own transform when unset)
+    // Nose point: distances and obstacle rays start here (own transform when unset). The rays'
+    // origins are points in its local space, so its scale sets how far out the side rays start
+    // (+-10 local units: a scale of 0.1 puts them just beside a car's front corners).
+    Ref<Transform> hitFront;
     Ref<ui::TextMesh> topText;       // 3D label over the car showing its position (optional)
     bool topTextActive = false;      // show the label (GameUI clears it every frame in a race)
 
