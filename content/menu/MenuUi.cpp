@@ -13,8 +13,11 @@
 #include "game/menu/RunButton.h"
 #include "game/menu/UpgradeBarView.h"
 #include "game/outreach/DeveloperInfo.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/ClipSynth.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Time.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -790,6 +793,27 @@ void BuildMenuUi(Scene& scene, game::MainMenu& m, game::CameraAround& orbit, con
     auto* layer = canvas->AddComponent<game::ModalLayer>();
     layer->underlay = underlay;
     layer->dialogs = {noMoney, erase, rewards};
+
+    // Every button and toggle clicks when the player works it (the sound follows the sound setting);
+    // the start-up's own toggle switches, made before the scene's first frame, stay silent.
+    GameObject* sounds = scene.CreateGameObject("UiSounds");
+    auto* click = sounds->AddComponent<AudioSource>();
+    click->setPlayOnAwake(false);
+    click->setSpatialBlend(0.0f);
+    click->setVolume(0.7f);
+    Ref<AudioSource> clickRef(click);
+    const AudioClipPtr clip = ClipSynth::Shared().Get(SynthSound::UiClick);
+    const auto play = [clickRef, clip](float volume) {
+        AudioSource* s = clickRef.get();
+        if (s != nullptr && s->isActiveAndEnabled() && Time::timeSinceLevelLoad() > 0.0f) s->PlayOneShot(clip, volume);
+    };
+    for (const auto& go : scene.objects()) {
+        for (ui::Button* b : go->GetComponents<ui::Button>()) b->onClick.AddListener([play] { play(1.0f); });
+        for (ui::Toggle* t : go->GetComponents<ui::Toggle>())
+            t->onValueChanged.AddListener([play](bool on) {
+                if (on) play(0.8f);
+            });
+    }
 }
 
 }  // namespace lap::content

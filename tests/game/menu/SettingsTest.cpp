@@ -480,3 +480,19 @@ TEST(MenuSettings, KeysAndPadWorkTheMenuThroughFocus) {
     EXPECT_TRUE(h.active("MainMenuPanel"));
     EXPECT_FALSE(h.engine().quitRequested());
 }
+
+TEST(MenuSettings, ButtonsClickWhenWorkedOnly) {
+    MenuHarness h;
+    h.OpenMenu();
+    GameObject* sounds = h.object("UiSounds");
+    ASSERT_NE(sounds, nullptr);
+    AudioSource* click = sounds->GetComponent<AudioSource>();
+    ASSERT_NE(click, nullptr);
+    EXPECT_FALSE(click->isPlaying());  // the start-up's toggle switches make no sound
+    ASSERT_TRUE(h.Press("SettingsButton"));
+    EXPECT_TRUE(click->isPlaying());
+    h.Run(0.5f);
+    EXPECT_FALSE(click->isPlaying());
+    ASSERT_TRUE(h.Tap("high"));
+    EXPECT_TRUE(click->isPlaying());
+}
