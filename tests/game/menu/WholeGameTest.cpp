@@ -11,6 +11,8 @@
 #include "game/track/AIVehicle.h"
 #include "game/track/RacePath.h"
 #include "game/vehicle/VehicleControl.h"
+#include "game/menu/Details.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -39,7 +41,13 @@ TEST(WholeGame, BootMenuGarageRaceAndBack) {
     EXPECT_EQ(Keys::CurrentCar.get(), 1);
     ASSERT_TRUE(h.Press("BuySpeed"));
     EXPECT_FLOAT_EQ(Keys::CarSpeed(1).get(), 0.2f);
-    const int32_t before = 30000 - carPrice - 3000;
+    // And its second body design (a fifth of the car's price).
+    ASSERT_TRUE(h.Tap("PaintTab"));
+    ASSERT_TRUE(h.Tap("body2"));
+    ASSERT_TRUE(h.Press("BuyPaintButton"));
+    const TexturePtr paint = m->DetailsOf(1)->bodyTextures[1].mTexture;
+    EXPECT_EQ(Keys::BodyTexture(m->carSettings[1].Name).get(), 1);
+    const int32_t before = 30000 - carPrice - 3000 - carPrice / 5;
     ASSERT_EQ(h.money(), before);
     ASSERT_TRUE(h.Press("GarageBackButton"));
 
@@ -59,6 +67,12 @@ TEST(WholeGame, BootMenuGarageRaceAndBack) {
     auto* car = path->InstRaceCar->GetComponent<VehicleControl>();
     ASSERT_NE(car, nullptr);
     EXPECT_FLOAT_EQ(car->XSpeed, 0.2f);
+    // It wears the paint bought for it.
+    Transform* body = path->InstRaceCar->transform().Find("Body");
+    ASSERT_NE(body, nullptr);
+    auto* renderer = body->gameObject().GetComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->material()->mainTexture, paint);
     auto* pilot = ui->gameObject().AddComponent<Autopilot>();
     pilot->tapToStart = true;
     ASSERT_TRUE(h.engine().RunUntil([&] { return ui->FinishPanel && ui->FinishPanel->activeSelf(); }, 60 * 400))
