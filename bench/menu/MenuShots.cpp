@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
         {"not_enough_money", [] {},
          {[] { press("GarageButton"); }, [] { press("NextCarButton"); }, [] { press("NextCarButton"); },
           [] { press("BuyCarButton"); }}},
+        {"rewards", [] {}, {[] { press("FreeCoinsButton"); }}},
         {"loading", [] {}, {[] { press("RaceButton"); }, [] { press("StartRaceButton"); }}},
     };
     for (const Shot& s : shots) {
