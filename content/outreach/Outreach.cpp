@@ -39,7 +39,7 @@ game::Ads* AddAdsObject(Scene& scene, bool debugLog) {
 
 namespace {
 
-struct RewardButtonSpec {
+struct RewardButtonDef {
     const char* name;
     const char* label;
     const char* reward;
@@ -56,7 +56,7 @@ game::RewardItems* BuildRewardPanel(GameObject& parent, const Place& place) {
     game::RewardItems* r = root.AddComponent<game::RewardItems>();
     r->devInfo = game::DeveloperInfo::Shared();
     CreateText(root, "Title", "FREE COINS", style::title, Place::At({0.5f, 1.0f}, {0, -36}, {900, 80}, {0.5f, 1.0f}));
-    const RewardButtonSpec specs[] = {
+    const RewardButtonDef defs[] = {
         {"Button_Facebook", "FOLLOW US", "+1000", &game::RewardItems::Reward_Facebook, &game::RewardItems::Button_Facebook},
         {"Button_Youtube", "SUBSCRIBE", "+1000", &game::RewardItems::Reward_Youtube, &game::RewardItems::Button_Youtube},
         {"Button_Twitter", "GET NEWS", "+1000", &game::RewardItems::Reward_Twitter, &game::RewardItems::Button_Twitter},
@@ -67,8 +67,8 @@ game::RewardItems* BuildRewardPanel(GameObject& parent, const Place& place) {
     // coins in a gold chip on the right. A used row dims (the button's disabled look). The video
     // button is the panel's one primary action, below.
     constexpr float kRowH = 100.0f, kGap = 20.0f, kTop = -140.0f, kEdge = 48.0f, kMid = 12.0f;
-    for (size_t i = 0; i < std::size(specs); ++i) {
-        const RewardButtonSpec& s = specs[i];
+    for (size_t i = 0; i < std::size(defs); ++i) {
+        const RewardButtonDef& s = defs[i];
         const float col = static_cast<float>(i % 2), row = static_cast<float>(i / 2);
         Place at;
         at.anchorMin = {col * 0.5f, 1.0f};

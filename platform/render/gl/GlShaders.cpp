@@ -168,11 +168,11 @@ void main() {
     if (ndl > 0.0) sh = shadowTerm(vWorld, N);
 #endif
     vec3 diffuse = mix(uAmbGround.rgb, uAmbSky.rgb, N.y * 0.5 + 0.5) * ao + uSunColor.rgb * (ndl * sh * mix(1.0, ao, 0.5));
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
 #ifdef SPECULAR
     float e = exp2(uMat.x * 10.0 + 1.0);
     vec3 H = normalize(L + V);
-    spec = uSunColor.rgb * (uMat.y * (e + 8.0) / 25.1327 * pow(max(dot(N, H), 0.0), e) * ndl * sh);
+    specular = uSunColor.rgb * (uMat.y * (e + 8.0) / 25.1327 * pow(max(dot(N, H), 0.0), e) * ndl * sh);
 #endif
     int count = int(uLightCount.x);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
@@ -186,15 +186,15 @@ void main() {
         float nl = max(dot(N, l), 0.0);
         diffuse += uLightCol[i].rgb * (att * nl);
 #ifdef SPECULAR
-        spec += uLightCol[i].rgb * (uMat.y * att * nl * pow(max(dot(N, normalize(l + V)), 0.0), e) * 0.5);
+        specular += uLightCol[i].rgb * (uMat.y * att * nl * pow(max(dot(N, normalize(l + V)), 0.0), e) * 0.5);
 #endif
     }
-    col = albedo * diffuse + spec;
+    col = albedo * diffuse + specular;
 #ifdef KIND_PAINT
     float ndv = max(dot(N, V), 0.0);
     float fres = 0.04 + 0.96 * pow(1.0 - ndv, 5.0);
     vec3 refl = skyColour(reflect(-V, N)) * mix(0.55, 1.0, sh);
-    col = mix(col, refl, clamp(fres * (0.3 + 0.7 * uMat.x), 0.0, 1.0)) + spec;
+    col = mix(col, refl, clamp(fres * (0.3 + 0.7 * uMat.x), 0.0, 1.0)) + specular;
 #endif
 #endif
 #ifdef VERTEX_FOG
