@@ -20,8 +20,7 @@ RaceChoiceResult StoreRaceChoices(const Options& o) {
     // The race needs the whole car list: a refused catalog stops the game with its reasons.
     auto cars = content::CarTemplates::Shared();
     if (!cars)
-        return {1, "the car files could not be loaded:\n" +
-                       content::CarTemplatesResult{nullptr, content::CarTemplates::SharedErrors()}.message()};
+        return {1, "the car files could not be loaded:\n" + content::JoinCarErrors(content::CarTemplates::SharedErrors())};
     if (o.car) {
         const int count = static_cast<int>(cars->player.size());
         if (*o.car >= count) return {2, fmt::format("--car {} is out of range: the garage has cars 0 to {}", *o.car, count - 1)};

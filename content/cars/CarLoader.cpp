@@ -23,7 +23,7 @@ std::string CarError::str() const {
     return fmt::format("{}: {}: {}", file, pointer, reason);
 }
 
-std::string CarCatalogResult::message() const {
+std::string JoinCarErrors(const std::vector<CarError>& errors) {
     std::string out;
     for (const CarError& e : errors) {
         if (!out.empty()) out += '\n';
@@ -31,6 +31,8 @@ std::string CarCatalogResult::message() const {
     }
     return out;
 }
+
+std::string CarCatalogResult::message() const { return JoinCarErrors(errors); }
 
 namespace {
 

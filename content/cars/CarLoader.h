@@ -33,6 +33,9 @@ struct CarError {
     std::string str() const;
 };
 
+// Every error on its own line.
+std::string JoinCarErrors(const std::vector<CarError>& errors);
+
 struct CarCatalogResult {
     CarCatalog catalog;  // empty lists when refused
     std::vector<CarError> errors;

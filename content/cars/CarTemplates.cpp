@@ -27,14 +27,7 @@ namespace lap::content {
 
 using game::VehicleControl;
 
-std::string CarTemplatesResult::message() const {
-    std::string out;
-    for (const CarError& e : errors) {
-        if (!out.empty()) out += '\n';
-        out += e.str();
-    }
-    return out;
-}
+std::string CarTemplatesResult::message() const { return JoinCarErrors(errors); }
 
 namespace {
 
