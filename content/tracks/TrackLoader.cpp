@@ -1,6 +1,7 @@
 #include "content/tracks/TrackLoader.h"
 
 #include "content/tracks/TrackGeometry.h"
+#include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
 
 #include <fmt/format.h>
@@ -709,14 +710,7 @@ TrackLoadResult TrackLoader::LoadFile(const std::string& path) {
     return Parse(text, path);
 }
 
-std::string TrackLoader::DataDir() {
-    if (const char* env = std::getenv("LAPLINE_DATA_DIR"); env != nullptr && *env != '\0') return env;
-#ifdef LAPLINE_SOURCE_DATA_DIR
-    return LAPLINE_SOURCE_DATA_DIR;
-#else
-    return "data";
-#endif
-}
+std::string TrackLoader::DataDir() { return GameDataDir().string(); }
 
 namespace {
 const char* const kLevelIds[9] = {"coast", "forest", "canyon", "city", "snow", "stadium", "docks", "volcano", "arena"};
