@@ -24,6 +24,8 @@
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/StorageSystem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
 #include <chrono>
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     FundsStore::Configure(FundsConfig::BuiltIn());
 
     Engine engine;
-    engine.setSynchronousLoads(true);
+    engine.setSynchronousLoads(false);  // as the game runs: the race prepares on a worker behind the fade
     engine.AddSystem<StorageSystem>(store);
     app::Backends backends;
     std::string error;
@@ -132,7 +134,18 @@ int main(int argc, char** argv) {
          {[] { press("GarageButton"); }, [] { press("NextCarButton"); }, [] { press("NextCarButton"); },
           [] { press("BuyCarButton"); }}},
         {"rewards", [] {}, {[] { press("FreeCoinsButton"); }}},
-        {"loading", [] {}, {[] { press("RaceButton"); }, [] { press("StartRaceButton"); }}},
+        // The fade as a race scene loads behind it, held part way (the real load is too quick to catch).
+        {"loading", [] {},
+         {[] { press("RaceButton"); },
+          [] {
+              auto* menu = FindObjectOfType<game::MainMenu>();
+              if (menu == nullptr) return;
+              if (GameObject* f = menu->FadeBackGround.get()) {
+                  f->SetActive(true);
+                  if (Transform* t = f->transform().Find("Track")) t->gameObject().GetComponent<ui::Text>()->text = "SUNNY COAST";
+              }
+              if (ui::Slider* bar = menu->loadingBar.get()) bar->setValue(0.45f);
+          }}},
     };
     for (const Shot& s : shots) {
         store.DeleteAll();
@@ -145,7 +158,7 @@ int main(int argc, char** argv) {
             step();
             frames(3);
         }
-        frames(s.name == std::string("loading") ? 0 : 40);
+        frames(40);
         save(s.name);
     }
 

@@ -497,7 +497,17 @@ void buildLevels(GameObject& panels, MainMenu& m) {
     onToggle(modes[2], m, [](MainMenu& mm, ui::Toggle& t) { mm.GameModeHard(t); });
     ui::Button* race = ui::CreateButton(*p, "StartRaceButton", "RACE  \u25B6", Place::At(kBR, {-96, 56}, {420, 112}), true);
     race->autoFocus = true;
-    onClick(race, m, [](MainMenu& mm) { mm.Race(); });
+    onClick(race, m, [](MainMenu& mm) {
+        // The fade names the track it is loading.
+        if (GameObject* f = mm.FadeBackGround.get())
+            if (Transform* t = f->transform().Find("Track"))
+                if (auto* label = t->gameObject().GetComponent<ui::Text>()) {
+                    const auto& names = LevelCards();
+                    const int n = mm.currentLevelNumber;
+                    label->text = n >= 0 && n < static_cast<int>(names.size()) ? names[static_cast<size_t>(n)].name : "";
+                }
+        mm.Race();
+    });
     ui::Button* back = backButton(*p, "LevelsBackButton");
     onClick(back, m, [](MainMenu& mm) { mm.CurrentPanel(static_cast<int>(MainMenu::ePanels::MenuPan)); });
 }
@@ -728,7 +738,8 @@ void buildFade(Scene& scene, MainMenu& m) {
     anim->controller = c;
     anim->updateMode = ui::AnimatorUpdateMode::UnscaledTime;
     GameObject& f = fade->gameObject();
-    label(f, "Loading", "LOADING", st::title, Place::At({0.5f, 0.42f}, {0, 0}, {800, 96}), ui::TextAnchor::MiddleCenter);
+    label(f, "Loading", "LOADING", st::caption, Place::At({0.5f, 0.5f}, {0, 40}, {800, 44}), ui::TextAnchor::MiddleCenter, st::text2);
+    label(f, "Track", "", st::title, Place::At({0.5f, 0.5f}, {0, -30}, {1400, 96}), ui::TextAnchor::MiddleCenter);
     ui::Slider* bar = menu::DisplayBar(f, "loadingBar", Place::At({0.5f, 0.3f}, {0, 0}, {640, 16}), 0.0f, 1.0f, st::accent);
     m.loadingBar = bar;
     m.FadeBackGround = &f;
