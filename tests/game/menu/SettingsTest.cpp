@@ -496,3 +496,33 @@ TEST(MenuSettings, ButtonsClickWhenWorkedOnly) {
     ASSERT_TRUE(h.Tap("high"));
     EXPECT_TRUE(click->isPlaying());
 }
+
+TEST(MenuSettings, BackgroundLoadShowsItsProgressBehindTheFade) {
+    MenuHarness h;
+    h.engine().setSynchronousLoads(false);  // as the windowed game runs: the race prepares on a worker
+    h.OpenMenu();
+    ASSERT_TRUE(h.Press("RaceButton"));
+    ASSERT_TRUE(h.Tap("Level0"));
+    ASSERT_TRUE(h.Press("StartRaceButton"));
+    MainMenu* m = h.menu();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->sceneLoadingOperation, nullptr);
+    EXPECT_TRUE(h.active("FadeBackGround"));
+    float lastBar = 0.0f;
+    bool monotonic = true;
+    const bool loaded = h.engine().RunUntil(
+        [&] {
+            if (h.activeScene() == 3) return true;
+            if (MainMenu* mm = h.menu()) {
+                const float v = mm->loadingBar->value();
+                monotonic = monotonic && v >= lastBar;
+                lastBar = v;
+            }
+            return false;
+        },
+        60 * 60);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(monotonic);
+    h.Frames(1);
+    EXPECT_NE(FindObjectOfType<GameUI>(), nullptr);
+}
