@@ -268,9 +268,10 @@ void MainMenu::Update() {
     if (sceneLoadingOperation != nullptr)
         if (ui::Slider* bar = loadingBar.get()) bar->setValue(std::min(1.0f, sceneLoadingOperation->progress() / 0.9f));
 
-    // 5. Back key on the main panel quits (not while a dialog holds the panel).
+    // 5. Back key on the main panel quits (not while a dialog holds the panel, nor while an ad or
+    // the consent form covers the screen: there the back key closes that instead).
     if (GameObject* panel = GamePanels.MainMenu.get(); panel != nullptr && panel->activeInHierarchy() &&
-                                                       RunButton::BackKeyDown() &&
+                                                       RunButton::BackKeyDown() && !Services::screenCovered() &&
                                                        ui::CanvasGroup::EffectOn(*panel).interactable)
         Application::Quit();
 }
