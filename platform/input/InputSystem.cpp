@@ -296,38 +296,20 @@ float InputSystem::axisRaw(std::string_view name) const {
     return best;
 }
 
-bool InputSystem::button(std::string_view name) const {
+bool InputSystem::anyButtonKey(std::string_view name, bool (InputSystem::*state)(KeyCode) const) const {
     bool found = false;
     for (const AxisState& a : axes_) {
         if (a.def.name != name) continue;
         found = true;
-        if (key(a.def.positiveButton) || key(a.def.altPositiveButton)) return true;
+        if ((this->*state)(a.def.positiveButton) || (this->*state)(a.def.altPositiveButton)) return true;
     }
     if (!found) warnUnknown(name);
     return false;
 }
 
-bool InputSystem::buttonDown(std::string_view name) const {
-    bool found = false;
-    for (const AxisState& a : axes_) {
-        if (a.def.name != name) continue;
-        found = true;
-        if (keyDown(a.def.positiveButton) || keyDown(a.def.altPositiveButton)) return true;
-    }
-    if (!found) warnUnknown(name);
-    return false;
-}
-
-bool InputSystem::buttonUp(std::string_view name) const {
-    bool found = false;
-    for (const AxisState& a : axes_) {
-        if (a.def.name != name) continue;
-        found = true;
-        if (keyUp(a.def.positiveButton) || keyUp(a.def.altPositiveButton)) return true;
-    }
-    if (!found) warnUnknown(name);
-    return false;
-}
+bool InputSystem::button(std::string_view name) const { return anyButtonKey(name, &InputSystem::key); }
+bool InputSystem::buttonDown(std::string_view name) const { return anyButtonKey(name, &InputSystem::keyDown); }
+bool InputSystem::buttonUp(std::string_view name) const { return anyButtonKey(name, &InputSystem::keyUp); }
 
 bool InputSystem::key(KeyCode k) const { return frame_.key(k); }
 namespace {

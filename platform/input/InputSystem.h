@@ -96,6 +96,8 @@ private:
     void updateAxes(float dt);
     const AxisOverride* overrideFor(std::string_view name) const;
     void warnUnknown(std::string_view name) const;
+    // Whether `state` (key, keyDown or keyUp) holds for either key of any button named `name`.
+    bool anyButtonKey(std::string_view name, bool (InputSystem::*state)(KeyCode) const) const;
 
     std::unique_ptr<InputBackend> backend_;
     InputFrame frame_;

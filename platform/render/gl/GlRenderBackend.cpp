@@ -285,31 +285,26 @@ bool GlBackend::init(std::string* error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, u)));
 
-    uiVao_ = gl::MakeVertexArray();
-    uiVbo_ = gl::MakeBuffer();
-    uiIbo_ = gl::MakeBuffer();
-    glBindVertexArray(uiVao_.get());
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_.get());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_.get());
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex), reinterpret_cast<void*>(offsetof(ui::UiVertex, pos)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex), reinterpret_cast<void*>(offsetof(ui::UiVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ui::UiVertex), reinterpret_cast<void*>(offsetof(ui::UiVertex, color)));
-
-    uiWorldVao_ = gl::MakeVertexArray();
-    uiWorldVbo_ = gl::MakeBuffer();
-    uiWorldIbo_ = gl::MakeBuffer();
-    glBindVertexArray(uiWorldVao_.get());
-    glBindBuffer(GL_ARRAY_BUFFER, uiWorldVbo_.get());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiWorldIbo_.get());
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ui::UiWorldVertex), reinterpret_cast<void*>(offsetof(ui::UiWorldVertex, pos)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiWorldVertex), reinterpret_cast<void*>(offsetof(ui::UiWorldVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ui::UiWorldVertex), reinterpret_cast<void*>(offsetof(ui::UiWorldVertex, color)));
+    // The screen and world UI share one layout: position (2 or 3 floats), uv, RGBA8 colour.
+    const auto uiVertexArray = [](gl::VertexArray& vao, gl::Buffer& vbo, gl::Buffer& ibo, GLint posComponents,
+                                  GLsizei stride, size_t posOffset, size_t uvOffset, size_t colorOffset) {
+        vao = gl::MakeVertexArray();
+        vbo = gl::MakeBuffer();
+        ibo = gl::MakeBuffer();
+        glBindVertexArray(vao.get());
+        glBindBuffer(GL_ARRAY_BUFFER, vbo.get());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.get());
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, posComponents, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(posOffset));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uvOffset));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(colorOffset));
+    };
+    uiVertexArray(uiVao_, uiVbo_, uiIbo_, 2, sizeof(ui::UiVertex), offsetof(ui::UiVertex, pos), offsetof(ui::UiVertex, uv),
+                  offsetof(ui::UiVertex, color));
+    uiVertexArray(uiWorldVao_, uiWorldVbo_, uiWorldIbo_, 3, sizeof(ui::UiWorldVertex), offsetof(ui::UiWorldVertex, pos),
+                  offsetof(ui::UiWorldVertex, uv), offsetof(ui::UiWorldVertex, color));
     glBindVertexArray(0);
 
     glFrontFace(GL_CW);  // engine space is left-handed; front faces are clockwise
