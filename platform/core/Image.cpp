@@ -58,4 +58,14 @@ bool Image::WritePng(const std::string& path, std::string* error) const {
     return true;
 }
 
+std::string Image::EncodePng() const {
+    std::string out;
+    if (empty()) return out;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &out, width_, height_, 4, pixels_.data(), width_ * 4) == 0) out.clear();
+    return out;
+}
+
 }  // namespace lap

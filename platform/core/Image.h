@@ -30,6 +30,8 @@ public:
     static Image Decode(const void* bytes, size_t size, std::string* error = nullptr);
     // Writes a PNG; false with a message in `error` on failure.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
+    // The same PNG as bytes in memory; empty for an empty image.
+    std::string EncodePng() const;
 
     uint64_t id() const { return id_; }
     void touch();  // marks the pixels changed so the renderer re-uploads

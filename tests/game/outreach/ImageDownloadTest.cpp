@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 using namespace lap;
@@ -25,15 +23,7 @@ namespace {
 
 constexpr const char* kDeveloperPage = "https://store.test/store/apps/dev?id=Dev";
 
-std::string pngBytes(int w, int h) {
-    lap::Image img(w, h, Color::Hex(0x35C2FF));
-    const std::string path = testing::TempDir() + "/promo_pic.png";
-    EXPECT_TRUE(img.WritePng(path));
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string pngBytes(int w, int h) { return lap::Image(w, h, Color::Hex(0x35C2FF)).EncodePng(); }
 
 struct Promo : ::testing::Test {
     LocalHttpServer server;

@@ -9,22 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 using namespace lap;
 
 namespace {
 
-std::string pngBytes(int w, int h) {
-    Image img(w, h, Color::red());
-    const std::string path = testing::TempDir() + "/svc_pic.png";
-    EXPECT_TRUE(img.WritePng(path));
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string pngBytes(int w, int h) { return lap::Image(w, h, Color::red()).EncodePng(); }
 
 // Runs "frames" (DeliverCompleted) until every request is answered or the wall clock runs out.
 void pump(WebClient& web, int maxMs = 10000) {
