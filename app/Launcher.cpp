@@ -3,6 +3,7 @@
 #include "app/Backends.h"
 #include "app/RaceLaunch.h"
 #include "content/cars/CarTemplates.h"
+#include "content/menu/MenuScene.h"
 #include "content/race/RaceScene.h"
 #include "content/scenes/SceneRegistry.h"
 #include "platform/core/DataPath.h"
@@ -136,6 +137,7 @@ int runEngine(const Options& options, PrefStore& store) {
         }
     }
     engine.Shutdown();
+    content::FinishBootWarmUp();
     return code;
 }
 

@@ -1,10 +1,12 @@
 #include "app/RaceLaunch.h"
 
+#include "content/cars/CarSkins.h"
 #include "content/cars/CarTemplates.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
+#include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Time.h"
@@ -44,6 +46,17 @@ namespace {
 constexpr int kFreeStyleLevel = 8;
 constexpr float kFreeStyleSeconds = 70.0f;  // about a minute after the countdown
 GameUI* findGameUI() { return FindObjectOfType<GameUI>(); }
+
+// The player's car wears its stored paint, as it would coming from the garage.
+void paintPlayerCar() {
+    auto cars = content::CarTemplates::Shared();
+    if (!cars) return;
+    const int index = game::VehicleControl::CurrentCarIndex();
+    if (index < 0 || static_cast<size_t>(index) >= cars->catalog.player.size()) return;
+    for (game::VehicleControl* car : FindObjectsOfType<game::VehicleControl>())
+        if (car->vehicleMode == game::VehicleMode::Player)
+            content::ApplyStoredPaint(car->gameObject(), cars->catalog.player[static_cast<size_t>(index)], index);
+}
 }  // namespace
 
 bool BeginRace(Engine& engine, const Options& options) {
@@ -53,6 +66,7 @@ bool BeginRace(Engine& engine, const Options& options) {
         Log::Error("the race scene has no race controller; nothing to race");
         return false;
     }
+    paintPlayerCar();
     if (options.autopilot) {
         auto* pilot = ui->gameObject().AddComponent<game::Autopilot>();
         pilot->tapToStart = true;

@@ -1,6 +1,6 @@
 #include "content/menu/GarageStage.h"
+#include "content/cars/CarSkins.h"
 
-#include "content/textures/ProceduralTextures.h"
 #include "game/menu/Details.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
 
 namespace lap::content {
@@ -134,34 +133,6 @@ MeshRenderer* addMesh(Scene& scene, GameObject* parent, const std::string& name,
     return r;
 }
 
-// The textures a car's paint shop offers, made once per car design and kept for the process
-// (the images are cached by the texture painter; the Texture objects keep their GPU copies).
-struct CarSkins {
-    std::array<TexturePtr, 3> body;
-    std::array<TexturePtr, 6> tire;
-};
-
-const CarSkins& skinsFor(const CarData& car, int index) {
-    static std::map<std::string, CarSkins> cache;
-    const std::string key = car.id + "#" + std::to_string(index);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    CarSkins s;
-    const auto bodies = ProceduralTextures::BodyDesigns(index, car.body.color, car.body.secondColor);
-    for (size_t i = 0; i < s.body.size(); ++i)
-        s.body[i] = std::make_shared<Texture>(ProceduralTextures::Body(bodies[i]), car.id + " body " + std::to_string(i));
-    const auto wheels = ProceduralTextures::WheelDesigns(index);
-    for (size_t i = 0; i < s.tire.size(); ++i)
-        s.tire[i] = std::make_shared<Texture>(ProceduralTextures::Wheel(wheels[i]), car.id + " wheel " + std::to_string(i));
-    return cache.emplace(key, std::move(s)).first->second;
-}
-
-MaterialPtr materialAt(GameObject& car, std::string_view path) {
-    Transform* t = car.transform().Find(path);
-    if (t == nullptr) return nullptr;
-    auto* r = t->gameObject().GetComponent<MeshRenderer>();
-    return r != nullptr ? r->material() : nullptr;
-}
 
 void buildRoom(Scene& scene, GameObject* root) {
     // Materials.
@@ -357,12 +328,12 @@ GarageStage BuildGarageStage(Scene& scene, const CarTemplateSet* cars) {
             // No keys reach a garage car: the touch scheme reads only the on-screen pedals.
             if (auto* vc = car->GetComponent<game::VehicleControl>()) vc->controMode = game::ControlMode::touch;
             auto* details = car->AddComponent<game::Details>();
-            details->bodyMat = materialAt(*car, "Body");
-            details->tireMat = materialAt(*car, "WheelFL/Tyre");
+            details->bodyMat = BodyMaterial(*car);
+            details->tireMat = TyreMaterial(*car);
             if (!details->bodyMat || !details->tireMat)
                 Log::Warn("garage: car '{}' has no body or tyre material; its paint shop shows but cannot repaint it",
                           data.id);
-            const CarSkins& skins = skinsFor(data, static_cast<int>(i));
+            const CarSkins& skins = CarSkins::For(data, static_cast<int>(i));
             for (const TexturePtr& t : skins.body) details->bodyTextures.push_back({t, 0, false});
             for (const TexturePtr& t : skins.tire) details->tireTextures.push_back({t, 0, false});
             car->SetActive(false);

@@ -92,7 +92,7 @@ void buildBoot(Scene& scene) {
 }
 
 void buildMenu(Scene& scene, const MenuSceneOptions& options) {
-    if (warmUp().valid()) warmUp().wait();
+    FinishBootWarmUp();
     std::shared_ptr<const CarTemplateSet> cars = options.cars ? options.cars : CarTemplates::Shared();
     if (cars == nullptr) Log::Error("menu: the car templates could not be loaded; the garage is empty");
 
@@ -146,6 +146,10 @@ void buildMenu(Scene& scene, const MenuSceneOptions& options) {
 }
 
 }  // namespace
+
+void FinishBootWarmUp() {
+    if (warmUp().valid()) warmUp().wait();
+}
 
 SceneDef MakeBootSceneDef() {
     SceneDef def;

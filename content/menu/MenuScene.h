@@ -46,6 +46,10 @@ struct MenuSceneOptions {
 };
 
 SceneDef MakeBootSceneDef();
+// Waits for the boot's background warm-up (car textures, level cards, menu music) if one is under
+// way. The warm-up fills process-wide caches, so a game that quits during the splash calls this
+// before it ends: the caches must not be torn down under the worker.
+void FinishBootWarmUp();
 SceneDef MakeMenuSceneDef(MenuSceneOptions options = {});
 
 }  // namespace lap::content

@@ -1,3 +1,4 @@
+#include "content/cars/CarSkins.h"
 #include "content/cars/CarTemplates.h"
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
@@ -136,4 +137,25 @@ TEST(TemplatesShared, RefusedCatalogGivesNoTemplatesAndTheFullMessage) {
     EXPECT_EQ(r.set, nullptr);
     EXPECT_NE(r.message().find("missing.json: cannot be read"), std::string::npos) << r.message();
     std::filesystem::remove_all(dir);
+}
+
+// A race started without the menu still shows the paint the player bought: the stored picks go on
+// the car's body and tyre materials, and a stored pick outside the lists shows texture 0.
+TEST_F(Templates, StoredPaintGoesOnTheCar) {
+    const CarTemplateSet& set = *result.set;
+    const int index = 2;
+    const CarData& data = set.catalog.player[index];
+    const CarSkins& skins = CarSkins::For(data, index);
+    EXPECT_EQ(&skins, &CarSkins::For(data, index));  // one set of textures per car design
+    GameObject* car = Instantiate(*set.player[index], CarTemplates::GroundedPosition(data, {}), Quaternion::identity());
+    ASSERT_TRUE(BodyMaterial(*car) && TyreMaterial(*car));
+    struct Case { int body, tire, shownBody, shownTire; };
+    for (const Case c : {Case{2, 5, 2, 5}, Case{1, 0, 1, 0}, Case{3, 6, 0, 0}, Case{-1, 99, 0, 0}}) {
+        game::Keys::BodyTexture(data.Name).set(c.body);
+        game::Keys::TireTexture(data.Name).set(c.tire);
+        ApplyStoredPaint(*car, data, index);
+        EXPECT_EQ(BodyMaterial(*car)->mainTexture, skins.body[static_cast<size_t>(c.shownBody)]) << c.body;
+        EXPECT_EQ(TyreMaterial(*car)->mainTexture, skins.tire[static_cast<size_t>(c.shownTire)]) << c.tire;
+        EXPECT_EQ(game::Keys::BodyTexture(data.Name).get(), c.body);  // the stored pick is left as it is
+    }
 }
