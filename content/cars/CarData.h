@@ -21,11 +21,18 @@
 //               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
 //               "automatic": bool, "gears": [reverse < 0, first > 0, ...]},
 //   "engine": {"efficiencyTable": [...], "efficiencyTableStep": 250}    optional (defaults of the car)
+//   "engineVoice": {"preset": "muscle_v8", "roughness": 0.7}   optional: how the engine sounds
+//                                    (platform/audio/EngineVoice.h). "preset" names the starting
+//                                    character (default: the original four-cylinder engine); each
+//                                    of "cylinders" (whole, 2..12), "rpmScale" (0.6..1.6),
+//                                    "irregularity", "roughness", "whine", "turbo" (0..1) and
+//                                    "bass" (-1..1) then replaces that one value.
 //   "body": { ... }                  the procedural body (content/cars/CarBody.h); its wheel radius,
 //                                    width, wheelbase and track come from "wheels"
 // }
 #include "content/cars/CarBody.h"
 #include "game/vehicle/VehicleControl.h"
+#include "platform/audio/EngineVoice.h"
 
 #include <cstdint>
 #include <string>
@@ -66,6 +73,7 @@ struct CarData {
     game::VehicleControl::CarSetting setting;  // tuning only; scene references stay empty
     std::vector<float> efficiencyTable;        // empty: the car's default table
     float efficiencyTableStep = 250.0f;
+    EngineVoice engineVoice;                   // the engine's sound
     CarBodyDesc body;
 };
 

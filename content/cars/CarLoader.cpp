@@ -233,6 +233,28 @@ void readSetting(Fields& f, game::VehicleControl::CarSetting& s) {
     }
 }
 
+// The optional "engineVoice" block: a preset, then single values over it.
+void readEngineVoice(Fields& f, EngineVoice& v) {
+    const json* p = f.get("preset", false);
+    if (p != nullptr) {
+        if (!p->is_string()) {
+            f.error("preset", fmt::format("expected a preset name (a string), found {}", typeName(*p)));
+        } else if (!EngineVoice::FromPreset(p->get<std::string>(), &v)) {
+            std::string known;
+            for (const std::string& n : EngineVoice::PresetNames()) known += (known.empty() ? "" : ", ") + n;
+            f.error("preset", fmt::format("\"{}\" is not an engine voice (known: {})", p->get<std::string>(), known));
+        }
+    }
+    if (f.get("cylinders", false) != nullptr)
+        v.cylinders = f.integer("cylinders", v.cylinders, EngineVoice::kMinCylinders, EngineVoice::kMaxCylinders);
+    v.rpmScale = f.number("rpmScale", v.rpmScale, EngineVoice::kMinRpmScale, EngineVoice::kMaxRpmScale, false);
+    v.irregularity = f.number("irregularity", v.irregularity, 0.0, 1.0, false);
+    v.roughness = f.number("roughness", v.roughness, 0.0, 1.0, false);
+    v.whine = f.number("whine", v.whine, 0.0, 1.0, false);
+    v.bass = f.number("bass", v.bass, EngineVoice::kMinBass, EngineVoice::kMaxBass, false);
+    v.turbo = f.number("turbo", v.turbo, 0.0, 1.0, false);
+}
+
 }  // namespace
 
 CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<CarError>& errors) {
@@ -309,6 +331,15 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
             c.efficiencyTableStep = ef.number("efficiencyTableStep", c.efficiencyTableStep, 0.0, 10000.0, false, true,
                                               "the efficiency band divides the engine speed by it");
             ef.finish();
+        }
+    }
+    {
+        const json* e = f.get("engineVoice", false);
+        if (e != nullptr && !e->is_object()) f.error("engineVoice", fmt::format("expected an object, found {}", typeName(*e)));
+        if (e != nullptr && e->is_object()) {
+            Fields vf(*e, "/engineVoice", file, errors);
+            readEngineVoice(vf, c.engineVoice);
+            vf.finish();
         }
     }
     {

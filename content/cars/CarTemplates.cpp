@@ -140,16 +140,21 @@ GameObject* Child(GameObject& parent, const std::string& name, const Vector3& lo
     return go;
 }
 
-AudioSource* AddSource(GameObject& root, const std::string& name, SynthSound sound, bool loop, bool playOnAwake,
+AudioSource* AddSource(GameObject& root, const std::string& name, AudioClipPtr clip, bool loop, bool playOnAwake,
                        float volume) {
     GameObject* go = Child(root, name, {});
     auto* s = go->AddComponent<AudioSource>();
-    s->setClip(ClipSynth::Shared().Get(sound));
+    s->setClip(std::move(clip));
     s->setLoop(loop);
     s->setPlayOnAwake(playOnAwake);
     s->setVolume(volume);
     s->setSpatialBlend(1.0f);
     return s;
+}
+
+AudioSource* AddSource(GameObject& root, const std::string& name, SynthSound sound, bool loop, bool playOnAwake,
+                       float volume) {
+    return AddSource(root, name, ClipSynth::Shared().Get(sound), loop, playOnAwake, volume);
 }
 
 // The default ground surfaces: the track's surface tags, with the skid sound everywhere and dust
@@ -305,9 +310,15 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
 
     // Sounds.
     if (opt.effects) {
-        vc->carSounds.IdleEngine = AddSource(root, "EngineIdle", SynthSound::EngineIdle, true, true, 1.0f);
-        vc->carSounds.LowEngine = AddSource(root, "EngineLow", SynthSound::EngineLow, true, true, 0.5f);
-        vc->carSounds.HighEngine = AddSource(root, "EngineHigh", SynthSound::EngineHigh, true, true, 0.0f);
+        // The car's own engine voice; its layers are made the first time the car is heard.
+        ClipSynth& synth = ClipSynth::Shared();
+        const EngineVoice& voice = car.engineVoice;
+        vc->carSounds.IdleEngine =
+            AddSource(root, "EngineIdle", synth.GetEngine(SynthSound::EngineIdle, voice), true, true, 1.0f);
+        vc->carSounds.LowEngine =
+            AddSource(root, "EngineLow", synth.GetEngine(SynthSound::EngineLow, voice), true, true, 0.5f);
+        vc->carSounds.HighEngine =
+            AddSource(root, "EngineHigh", synth.GetEngine(SynthSound::EngineHigh, voice), true, true, 0.0f);
         vc->carSounds.nitro = AddSource(root, "Nitro", SynthSound::Boost, false, false, 1.0f);
         vc->carSounds.switchGear = AddSource(root, "SwitchGear", SynthSound::GearChange, false, false, 1.0f);
         vc->carSounds.carCollision = AddSource(root, "Collision", SynthSound::CrashLight, false, false, 1.0f);

@@ -3,6 +3,7 @@
 #include "platform/audio/WavFile.h"
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -42,6 +43,53 @@ AudioClip::AudioClip(Token, std::string name, int rate, int channels, std::vecto
       frames_(static_cast<int>(data.size() / static_cast<size_t>(channels))),
       data_(std::move(data)),
       id_(gNextClipId.fetch_add(1)) {}
+
+AudioClip::AudioClip(Token, std::string name, int rate, int channels, int frames, std::function<std::vector<float>()> maker)
+    : name_(std::move(name)),
+      rate_(rate),
+      channels_(channels),
+      frames_(frames),
+      maker_(std::move(maker)),
+      ready_(false),
+      id_(gNextClipId.fetch_add(1)) {}
+
+AudioClipPtr AudioClip::Deferred(std::string name, int sampleRate, int channels, int frames,
+                                 std::function<std::vector<float>()> maker) {
+    if (frames < 0 || !maker) {
+        Log::Warn("audio: deferred clip '{}' has {} frames{}; not made", name, frames, maker ? "" : " and no maker");
+        return nullptr;
+    }
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels > 0 ? channels : 1);
+    if (!checkFormat(name, sampleRate, channels, count)) return nullptr;
+    return std::make_shared<AudioClip>(Token{}, std::move(name), sampleRate, channels, frames, std::move(maker));
+}
+
+void AudioClip::Materialize() const {
+    if (ready_.load(std::memory_order_acquire)) return;
+    std::call_once(made_, [this] {
+        const size_t count = static_cast<size_t>(frames_) * static_cast<size_t>(channels_);
+        std::vector<float> x = maker_();
+        maker_ = nullptr;
+        std::vector<int16_t> data(count, 0);
+        if (x.size() != count) {
+            Log::Warn("audio: clip '{}' was made with {} samples instead of {}; it stays silent", name_, x.size(), count);
+        } else {
+            bool finite = true;
+            for (size_t i = 0; i < count && finite; ++i) {
+                const float scaled = std::nearbyint(x[i] * 32767.0f);
+                if (!std::isfinite(scaled)) {
+                    Log::Warn("audio: clip '{}' has a non-finite sample at {}; it stays silent", name_, i);
+                    finite = false;
+                    break;
+                }
+                data[i] = static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
+            }
+            if (!finite) std::fill(data.begin(), data.end(), int16_t{0});
+        }
+        data_ = std::move(data);
+        ready_.store(true, std::memory_order_release);
+    });
+}
 
 AudioClipPtr AudioClip::FromFloat(std::string name, int sampleRate, int channels, std::span<const float> interleaved) {
     if (!checkFormat(name, sampleRate, channels, interleaved.size())) return nullptr;
@@ -102,6 +150,7 @@ ClipLoad AudioClip::LoadWav(const std::string& path) {
 
 float AudioClip::sample(int64_t frame, int channel) const {
     if (frames_ <= 0) return 0.0f;
+    if (!ready_.load(std::memory_order_acquire)) Materialize();
     int64_t f = frame % frames_;
     if (f < 0) f += frames_;
     const int c = channel < 0 ? 0 : (channel >= channels_ ? channels_ - 1 : channel);

@@ -104,44 +104,51 @@ AudioClipPtr ClipSynth::Get(SynthSound s) {
     return slot;
 }
 
-ClipSynth::Rendered ClipSynth::RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed) {
+ClipSynth::Rendered ClipSynth::RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed,
+                                            const EngineVoice& voice) {
     Rendered r;
     const int index = static_cast<int>(layer) - static_cast<int>(SynthSound::EngineIdle);
     if (index < 0 || index > 2 || !std::isfinite(nativeRpm)) return r;
     const int rate = std::clamp(sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
-    synth::Sound out = synth::EngineLayer(index, rate, synth::ClipSeed(seed, SynthSoundName(layer)),
-                                          std::clamp(nativeRpm, 600.0f, 8000.0f));
+    const float rpm = nativeRpm > 0.0f ? std::clamp(nativeRpm, 600.0f, 8000.0f) : 0.0f;
+    synth::Sound out = synth::EngineLayer(index, rate, synth::ClipSeed(seed, SynthSoundName(layer)), rpm, voice);
     r.samples = std::move(out.x);
     r.channels = out.channels;
     r.nativeRpm = out.nativeRpm;
     return r;
 }
 
-AudioClipPtr ClipSynth::GetEngine(SynthSound layer, float nativeRpm) {
+AudioClipPtr ClipSynth::engineClip(SynthSound layer, float nativeRpm, const EngineVoice& voice) {
     const int index = static_cast<int>(layer) - static_cast<int>(SynthSound::EngineIdle);
     if (index < 0 || index > 2 || !std::isfinite(nativeRpm)) {
         Log::Warn("audio: no engine layer for '{}' at {} rpm", SynthSoundName(layer), nativeRpm);
         return nullptr;
     }
     const int rate = std::clamp(options_.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
-    const float rpm = std::clamp(nativeRpm, 600.0f, 8000.0f);
-    const int cycle = synth::EngineCycle(rpm, rate);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const EngineVariant& e : engines_)
-            if (e.layer == layer && e.cycle == cycle) return e.clip;
-    }
-    Rendered r = RenderEngine(layer, rpm, rate, options_.seed);
-    AudioClipPtr clip = AudioClip::FromFloat(fmt::format("{}@{}", SynthSoundName(layer), static_cast<int>(std::lround(r.nativeRpm))),
-                                             rate, r.channels, r.samples);
-    if (!clip) return nullptr;
-    clip->setNativeRpm(r.nativeRpm);
+    const EngineVoice v = voice.Clamped();
+    const synth::EngineLayout layout = synth::EngineLayerLayout(index, rate, nativeRpm, v);
     std::lock_guard<std::mutex> lock(mutex_);
     for (const EngineVariant& e : engines_)
-        if (e.layer == layer && e.cycle == cycle) return e.clip;
-    engines_.push_back({layer, cycle, clip});
+        if (e.layer == layer && e.cycle == layout.cycle && e.cycles == layout.cycles && e.voice == v) return e.clip;
+    std::string name = fmt::format("{}@{}", SynthSoundName(layer), static_cast<int>(std::lround(layout.nativeRpm)));
+    if (!v.isDefault()) name += fmt::format(" ({})", v.key());
+    const uint64_t seed = options_.seed;
+    AudioClipPtr clip = AudioClip::Deferred(std::move(name), rate, 1, static_cast<int>(layout.frames()),
+                                            [layer, nativeRpm, rate, seed, v] {
+                                                return RenderEngine(layer, nativeRpm, rate, seed, v).samples;
+                                            });
+    if (!clip) return nullptr;
+    clip->setNativeRpm(layout.nativeRpm);
+    engines_.push_back({layer, v, layout.cycle, layout.cycles, clip});
     return clip;
 }
+
+AudioClipPtr ClipSynth::GetEngine(SynthSound layer, float nativeRpm, const EngineVoice& voice) {
+    // 0 and below would mean "the voice's own speed"; this call names a speed, clamped.
+    return engineClip(layer, std::isfinite(nativeRpm) ? std::clamp(nativeRpm, 600.0f, 8000.0f) : nativeRpm, voice);
+}
+
+AudioClipPtr ClipSynth::GetEngine(SynthSound layer, const EngineVoice& voice) { return engineClip(layer, 0.0f, voice); }
 
 bool ClipSynth::ConfigureShared(Options options) {
     ClipSynth& s = Shared();

@@ -25,6 +25,7 @@
 // Override: with Options::overrideDir set, a WAV named <name>.wav there (see SynthSoundName)
 // replaces the synthesized sound; a broken file is reported and the synthesized one is used.
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/EngineVoice.h"
 
 #include <array>
 #include <cstdint>
@@ -74,8 +75,16 @@ public:
     // for a car whose pitch rule plays a layer far from its native speed: the game's rule pitches
     // the layers by 1.2..3.7, so a layer that should sound like 2500 rpm at pitch 2.2 is made at
     // about 1100 rpm. rpm is clamped to [600, 8000] and rounded to the nearest whole engine cycle;
-    // the clip's nativeRpm() is the exact speed. Cached per (layer, rpm); null for a non-engine kind.
-    AudioClipPtr GetEngine(SynthSound layer, float nativeRpm);
+    // the clip's nativeRpm() is the exact speed. `voice` is the engine's character (EngineVoice.h;
+    // out-of-range values are clamped). Cached per (layer, voice, speed); null for a non-engine kind.
+    //
+    // These clips are deferred (AudioClip::Deferred): the call itself is cheap and the samples are
+    // made the first time the clip is played or read, so a car's voice costs nothing until it is
+    // heard. Materialize() the clip to make it at a moment of your choosing.
+    AudioClipPtr GetEngine(SynthSound layer, float nativeRpm, const EngineVoice& voice = {});
+    // The layer of a voice at its own speed (900 / 2500 / 5000 rpm times voice.rpmScale): what a
+    // car with that voice plays. The default voice gives the sound of Get(layer), sample for sample.
+    AudioClipPtr GetEngine(SynthSound layer, const EngineVoice& voice);
     // Replaces the shared synthesizer's options (device rate, replacement folder) before any of
     // its clips is made; false (and a warning) once clips exist, which then keep their options.
     static bool ConfigureShared(Options options);
@@ -93,14 +102,19 @@ public:
         float nativeRpm = 0.0f;
     };
     static Rendered Render(SynthSound s, int sampleRate, uint64_t seed);
-    static Rendered RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed);
+    // nativeRpm 0: the voice's own speed for the layer; otherwise clamped to [600, 8000].
+    static Rendered RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed,
+                                 const EngineVoice& voice = {});
 
 private:
     struct EngineVariant {
         SynthSound layer;
-        int cycle;  // samples per engine cycle
+        EngineVoice voice;  // clamped
+        int cycle;          // samples per engine cycle
+        int cycles;         // engine cycles in the loop
         AudioClipPtr clip;
     };
+    AudioClipPtr engineClip(SynthSound layer, float nativeRpm, const EngineVoice& voice);
     std::vector<EngineVariant> engines_;
     Options options_;
     mutable std::mutex mutex_;

@@ -18,7 +18,6 @@ constexpr std::array<LayerRecipe, 3> kLayers{{
     {2500.0f, 0.45f, 0.35f, 180.0f, 1100.0f, 6000.0f, 20},
     {5000.0f, 0.55f, 0.50f, 300.0f, 1800.0f, 8000.0f, 40},
 }};
-constexpr int kCylinders = 4;
 constexpr float kEngineRms = 0.158f;  // -16 dBFS
 
 std::vector<float> stereo(const std::vector<float>& mono) {
@@ -29,29 +28,78 @@ std::vector<float> stereo(const std::vector<float>& mono) {
 size_t samplesFor(float seconds, int rate) { return static_cast<size_t>(seconds * static_cast<float>(rate) + 0.5f); }
 }  // namespace
 
-int EngineCycle(float rpm, int rate) {
+int EngineCycle(float rpm, int rate, int cylinders) {
     // One engine cycle (two revolutions) is a whole number of samples, divisible by the
     // cylinder count, so every firing starts on a sample and the loop holds whole cycles.
-    const int cycle = static_cast<int>(std::lround(120.0f * static_cast<float>(rate) / rpm / kCylinders)) * kCylinders;
-    return std::max(cycle, kCylinders * 4);
+    const int cyl = std::max(cylinders, 1);
+    const int cycle = static_cast<int>(std::lround(120.0f * static_cast<float>(rate) / rpm / static_cast<float>(cyl))) * cyl;
+    return std::max(cycle, cyl * 4);
 }
 
-Sound EngineLayer(int layer, int rate, uint64_t seed, float rpm) {
+namespace {
+// The layer's recipe at the speed it is made at (rpm 0: its own speed times the voice's scale).
+LayerRecipe recipeAt(int layer, float rpm, const EngineVoice& v) {
     LayerRecipe r = kLayers[static_cast<size_t>(std::clamp(layer, 0, 2))];
-    const float fr = static_cast<float>(rate);
+    if (rpm <= 0.0f && v.rpmScale != 1.0f) rpm = r.rpm * v.rpmScale;
     if (rpm > 0.0f) {
+        rpm = std::clamp(rpm, 300.0f, 10000.0f);
         // Another speed with this layer's timbre: keep the loop near one second.
         r.cycles = std::max(1, static_cast<int>(std::lround(static_cast<float>(r.cycles) * rpm / r.rpm)));
         r.rpm = rpm;
     }
-    const int cycle = EngineCycle(r.rpm, rate);
-    const int period = cycle / kCylinders;
+    return r;
+}
+
+// A sine at a whole number of periods per loop (phase in cycles per sample `step`), added in place.
+void addLoopTone(std::vector<float>& x, double cyclesPerSample, float gain, float modDepth, int modPeriod) {
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        float g = gain;
+        if (modDepth > 0.0f && modPeriod > 0) {
+            const float m = static_cast<float>(i % static_cast<size_t>(modPeriod)) / static_cast<float>(modPeriod);
+            g *= 1.0f - modDepth * (0.5f - 0.5f * FastSin01(m < 0.75f ? m + 0.25f : m - 0.75f));
+        }
+        x[i] += g * FastSin01(static_cast<float>(phase));
+        phase += cyclesPerSample;
+        if (phase >= 1.0) phase -= 1.0;
+    }
+}
+}  // namespace
+
+EngineLayout EngineLayerLayout(int layer, int rate, float rpm, const EngineVoice& voice) {
+    const EngineVoice v = voice.Clamped();
+    const LayerRecipe r = recipeAt(layer, rpm, v);
+    EngineLayout l;
+    l.cycle = EngineCycle(r.rpm, rate, v.cylinders);
+    l.cycles = r.cycles;
+    l.nativeRpm = 120.0f * static_cast<float>(rate) / static_cast<float>(l.cycle);
+    return l;
+}
+
+Sound EngineLayer(int layer, int rate, uint64_t seed, float rpm, const EngineVoice& voice) {
+    const EngineVoice v = voice.Clamped();
+    const int index = std::clamp(layer, 0, 2);
+    const LayerRecipe r = recipeAt(index, rpm, v);
+    const int cylinders = v.cylinders;
+    const float fr = static_cast<float>(rate);
+    const int cycle = EngineCycle(r.rpm, rate, cylinders);
+    const int period = cycle / cylinders;
     const size_t n = static_cast<size_t>(cycle) * static_cast<size_t>(r.cycles);
     Sound out;
     out.nativeRpm = 120.0f * fr / static_cast<float>(cycle);
     Rng rng(seed);
-    std::array<float, kCylinders> pattern{};
-    for (float& p : pattern) p = 1.0f + rng.range(-0.15f, 0.15f);
+    // The per-cylinder level pattern: +-15 % on an even engine, wider on an uneven one.
+    const float spread = 0.15f + 0.35f * v.irregularity;
+    std::vector<float> pattern(static_cast<size_t>(cylinders));
+    for (float& p : pattern) p = 1.0f + rng.range(-spread, spread);
+    // Uneven firing times (own stream, so an even engine draws exactly the noise it always drew).
+    std::vector<int> offset(static_cast<size_t>(cylinders), 0);
+    if (v.irregularity > 0.0f) {
+        Rng shape(seed ^ 0x9E3779B97F4A7C15ull);
+        for (int& o : offset)
+            o = static_cast<int>(std::lround(v.irregularity * 0.2f * static_cast<float>(period) * shape.bipolar()));
+    }
+    const float noise = r.noise * (1.0f + 1.2f * v.roughness);
 
     std::vector<float> x(n, 0.0f);
     const int width = std::max(2, static_cast<int>(r.width * static_cast<float>(period)));
@@ -61,27 +109,79 @@ Sound EngineLayer(int layer, int rate, uint64_t seed, float rpm) {
         const float s = std::sin(kPi * static_cast<float>(k) / static_cast<float>(width));
         pulse[static_cast<size_t>(k)] = s * s;
     }
+    const int64_t loopLen = static_cast<int64_t>(n);
     for (size_t j = 0; j < firings; ++j) {
-        const float amp = pattern[j % kCylinders] * (1.0f + rng.range(-0.05f, 0.05f));
-        const size_t start = j * static_cast<size_t>(period);
-        for (int k = 0; k < width; ++k)
-            x[start + static_cast<size_t>(k)] += amp * pulse[static_cast<size_t>(k)] * (1.0f + r.noise * rng.bipolar());
+        const size_t cyl = j % static_cast<size_t>(cylinders);
+        const float amp = pattern[cyl] * (1.0f + rng.range(-0.05f, 0.05f));
+        // Where this firing starts, wrapped into the loop (an early first firing ends the loop).
+        int64_t at = static_cast<int64_t>(j) * period + offset[cyl];
+        at = ((at % loopLen) + loopLen) % loopLen;
+        size_t idx = static_cast<size_t>(at);
+        for (int k = 0; k < width; ++k, ++idx) {
+            if (idx >= n) idx -= n;
+            x[idx] += amp * pulse[static_cast<size_t>(k)] * (1.0f + noise * rng.bipolar());
+        }
         // A little combustion noise between pulses keeps the layer from sounding like a buzzer.
-        for (int k = width; k < period; ++k) x[start + static_cast<size_t>(k)] += 0.04f * r.noise * rng.bipolar();
+        for (int k = width; k < period; ++k, ++idx) {
+            if (idx >= n) idx -= n;
+            x[idx] += 0.04f * noise * rng.bipolar();
+        }
     }
     std::vector<float> body = x, rasp = x;
-    Biquad bb = Biquad::BandPass(r.bodyHz, 1.5f, fr);
-    Biquad br = Biquad::BandPass(r.raspHz, 2.5f, fr);
+    Biquad bb = Biquad::BandPass(r.bodyHz * (1.0f - 0.35f * v.bass), 1.5f, fr);
+    Biquad br = Biquad::BandPass(r.raspHz * (1.0f + 0.25f * v.roughness), 2.5f - 1.2f * v.roughness, fr);
     FilterCircular(body, bb);
     FilterCircular(rasp, br);
-    for (size_t i = 0; i < n; ++i) x[i] = 0.45f * x[i] + 1.6f * body[i] + 0.7f * rasp[i];
+    const float bodyGain = 1.6f * (1.0f + 0.6f * v.bass);
+    const float raspGain = 0.7f * (1.0f + 1.5f * v.roughness);
+    for (size_t i = 0; i < n; ++i) x[i] = 0.45f * x[i] + bodyGain * body[i] + raspGain * rasp[i];
     Biquad lp = Biquad::LowPass(r.lowPassHz, 0.7071f, fr);
     FilterCircular(x, lp);
     Biquad lp2 = Biquad::LowPass(r.lowPassHz, 0.7071f, fr);
     FilterCircular(x, lp2);
     const float p = std::max(Peak(x), 1.0e-6f);
-    const float drive = 2.0f;
-    for (float& v : x) v = FastTanh(drive * v / p);
+    const float drive = 2.0f + 1.5f * v.roughness;
+    for (float& s : x) s = FastTanh(drive * s / p);
+
+    // Induction whine: a tone at a fixed order of the crank speed (whole periods per engine
+    // cycle), pulsing a little with the firings, kept well under the layer's bandwidth.
+    if (v.whine > 0.0f) {
+        const float crankHz = out.nativeRpm / 60.0f;
+        const int order = std::max(2, std::min(36, static_cast<int>(0.8f * r.lowPassHz / crankHz)));
+        const double perSample = 2.0 * order / static_cast<double>(cycle);
+        addLoopTone(x, perSample, 0.30f * v.whine, 0.25f, period);
+        addLoopTone(x, 2.0 * perSample < 0.8 * r.lowPassHz / fr ? 2.0 * perSample : perSample, 0.08f * v.whine, 0.0f, 0);
+    }
+    // Turbo: a whistle (a whole number of periods per loop) and band-limited hiss, spooling up
+    // from idle to the high layer.
+    if (v.turbo > 0.0f) {
+        constexpr float kWhistleHz[3] = {1800.0f, 3000.0f, 4200.0f};
+        constexpr float kSpool[3] = {0.25f, 0.6f, 1.0f};
+        const float spool = kSpool[index] * v.turbo;
+        const double periods = std::max(1.0, std::round(static_cast<double>(kWhistleHz[index]) * static_cast<double>(n) / rate));
+        addLoopTone(x, periods / static_cast<double>(n), 0.16f * spool, 0.0f, 0);
+        std::vector<float> hiss(n);
+        for (float& h : hiss) h = rng.bipolar();
+        Biquad hp = Biquad::HighPass(2500.0f, 0.7071f, fr);
+        FilterCircular(hiss, hp);
+        Biquad hl = Biquad::LowPass(r.lowPassHz, 0.7071f, fr);
+        FilterCircular(hiss, hl);
+        for (size_t i = 0; i < n; ++i) x[i] += 0.35f * spool * hiss[i];
+    }
+    if (!v.isDefault()) {
+        // Start the loop at the gentlest rising zero crossing of its first cycle rather than on a
+        // firing's onset (the join is continuous either way; this keeps it at a quiet spot). The
+        // original engine keeps its samples exactly as they always were.
+        size_t best = 0;
+        float bestStep = 1e30f;
+        for (size_t i = 1; i < static_cast<size_t>(cycle) && i < n; ++i) {
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f && x[i] - x[i - 1] < bestStep) {
+                bestStep = x[i] - x[i - 1];
+                best = i;
+            }
+        }
+        std::rotate(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(best), x.end());
+    }
     Finish f;
     f.loop = true;
     f.rmsTarget = kEngineRms;
