@@ -9,6 +9,8 @@
 #include "game/menu/MainMenu.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderSystem.h"
@@ -23,9 +25,16 @@
 using namespace lap;
 using namespace lap::game;
 
-TEST(MenuWithHouseAds, BannerShowsAndARewardedVideoPaysIntoTheMenu) {
-    lap::test::OutreachWorld world;
+namespace {
+
+// The real menu over the house ads, headless; `keys` scripts the keyboard when given.
+void OpenMenu(lap::test::OutreachWorld& world, ScriptedInput** keys = nullptr) {
     Engine& e = world.engine();
+    if (keys != nullptr) {
+        auto scripted = std::make_unique<ScriptedInput>();
+        *keys = scripted.get();
+        e.AddSystem<InputSystem>(std::move(scripted));
+    }
     ui::UiSystemOptions o;
     o.usePlatformInput = false;
     e.AddSystem<ui::UiSystem>(o);
@@ -35,6 +44,14 @@ TEST(MenuWithHouseAds, BannerShowsAndARewardedVideoPaysIntoTheMenu) {
     e.RegisterScene(content::MakeMenuSceneDef());
     e.LoadSceneNow(1);
     world.Frames(2);
+}
+
+}  // namespace
+
+TEST(MenuWithHouseAds, BannerShowsAndARewardedVideoPaysIntoTheMenu) {
+    lap::test::OutreachWorld world;
+    Engine& e = world.engine();
+    OpenMenu(world);
     auto* sys = e.GetSystem<outreach::OutreachSystem>();
     ASSERT_NE(sys, nullptr);
     ASSERT_NE(sys->house(), nullptr);  // the house ads serve this run
@@ -64,4 +81,38 @@ TEST(MenuWithHouseAds, BannerShowsAndARewardedVideoPaysIntoTheMenu) {
     world.Frames(2);
     EXPECT_EQ(sys->house()->fullScreen(), nullptr);
     EXPECT_EQ(world.money() - money0, 1000);
+}
+
+// The back key on the main panel quits the game, but not while the consent form or a video covers
+// the screen: there it belongs to what covers it.
+TEST(MenuWithHouseAds, BackKeyQuitsOnlyWhenNothingCoversTheMenu) {
+    lap::test::OutreachWorld world;
+    ScriptedInput* keys = nullptr;
+    OpenMenu(world, &keys);
+    Engine& e = world.engine();
+    auto* sys = e.GetSystem<outreach::OutreachSystem>();
+    ASSERT_NE(sys, nullptr);
+    const auto back = [&] {
+        keys->SetKey(KeyCode::Escape, true);
+        world.Frames(1);
+        keys->SetKey(KeyCode::Escape, false);
+        world.Frames(1);
+    };
+    ASSERT_TRUE(sys->overlay()->consentForm()->activeSelf());
+    back();
+    EXPECT_FALSE(e.quitRequested()) << "the consent form is up";
+    ASSERT_TRUE(ui::Button::PressByName("ConsentAccept"));
+    world.Frames(30);
+    ASSERT_TRUE(ui::Button::PressByName("FreeCoinsButton"));
+    world.Frames(2);
+    ASSERT_TRUE(ui::Button::PressByName("Button_Watch"));
+    world.Frames(30);
+    ASSERT_NE(sys->house()->fullScreen(), nullptr);
+    back();  // skips the video
+    EXPECT_FALSE(e.quitRequested()) << "a video was up";
+    EXPECT_EQ(sys->house()->fullScreen(), nullptr);
+    ui::Button::PressByName("RewardsCloseButton");  // if the back key has not closed the panel as well
+    world.Frames(2);
+    back();
+    EXPECT_TRUE(e.quitRequested());
 }
