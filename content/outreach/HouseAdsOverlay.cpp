@@ -183,7 +183,7 @@ struct OverlayBuilder {
         close->onClick.AddListener([&o] {
             if (o.house != nullptr) o.house->CloseFullScreen();
         });
-        close->gameObject().AddComponent<game::RunButton>();  // the back key skips or closes, once it is there
+        close->gameObject().AddComponent<game::RunButton>()->onCover = true;  // the back key skips or closes, once it is there
         Text* note = CreateText(*card, "AdRewardNote", "", style::caption,
                                 Place::At({0.0f, 1.0f}, {32, -100}, {760, 44}, {0.0f, 1.0f}), TextAnchor::MiddleLeft, style::text2);
         // Progress of the promotion along the bottom edge.
@@ -249,7 +249,7 @@ struct OverlayBuilder {
             if (o.house) o.house->AnswerPrivacyForm(std::nullopt);
         });
         chain({keep, tailor, plain});
-        keep->gameObject().AddComponent<game::RunButton>();
+        keep->gameObject().AddComponent<game::RunButton>()->onCover = true;
         o.privacy_ = privacy;
         o.privacyStatus_ = status;
         o.privacyClose_ = keep;
@@ -264,7 +264,7 @@ struct OverlayBuilder {
             if (o.house) o.house->CloseInspector();
         });
         chain({inspClose});
-        inspClose->gameObject().AddComponent<game::RunButton>();
+        inspClose->gameObject().AddComponent<game::RunButton>()->onCover = true;
         o.inspector_ = inspector;
         o.inspectorText_ = lines;
         o.inspectorClose_ = inspClose;
@@ -298,7 +298,7 @@ struct OverlayBuilder {
             if (o.achievements) o.achievements->Close();
         });
         chain({achClose});
-        achClose->gameObject().AddComponent<game::RunButton>();
+        achClose->gameObject().AddComponent<game::RunButton>()->onCover = true;
         o.achievementsView_ = view;
         o.achievementsTitle_ = title;
         o.achievementsClose_ = achClose;

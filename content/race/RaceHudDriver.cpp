@@ -6,6 +6,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Time.h"
 #include "platform/scene/Transform.h"
+#include "platform/services/ServicesSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiStyle.h"
@@ -21,8 +22,8 @@ void RaceHudDriver::Update() {
     const float unscaled = Time::unscaledDeltaTime();
 
     // The back key: pause a running race, resume a paused one (not before the tap, not once the
-    // results show or the scene is being left).
-    if (Input::GetKeyDown(KeyCode::Escape) && !ui->gameFinish && !ui->isLeaving()) {
+    // results show or the scene is being left, nor while an ad covers the screen: the key closes it).
+    if (Input::GetKeyDown(KeyCode::Escape) && !Services::screenCovered() && !ui->gameFinish && !ui->isLeaving()) {
         GameObject* paused = ui->puasedPanel.get();
         if (paused != nullptr && paused->activeSelf()) ui->ResumeLevel();
         else if (ui->isStart) ui->PuasedLevel();

@@ -111,7 +111,8 @@ TEST(MenuWithHouseAds, BackKeyQuitsOnlyWhenNothingCoversTheMenu) {
     back();  // skips the video
     EXPECT_FALSE(e.quitRequested()) << "a video was up";
     EXPECT_EQ(sys->house()->fullScreen(), nullptr);
-    ui::Button::PressByName("RewardsCloseButton");  // if the back key has not closed the panel as well
+    // One press closed one layer: the reward panel beneath the video is still open.
+    ASSERT_TRUE(ui::Button::PressByName("RewardsCloseButton"));
     world.Frames(2);
     back();
     EXPECT_TRUE(e.quitRequested());
