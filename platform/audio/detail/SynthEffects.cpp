@@ -166,7 +166,7 @@ Sound EngineLayer(int layer, int rate, uint64_t seed, float rpm, const EngineVoi
         FilterCircular(hiss, hp);
         Biquad hl = Biquad::LowPass(r.lowPassHz, 0.7071f, fr);
         FilterCircular(hiss, hl);
-        for (size_t i = 0; i < n; ++i) x[i] += 0.35f * spool * hiss[i];
+        for (size_t i = 0; i < n; ++i) x[i] += 0.25f * spool * hiss[i];
     }
     if (!v.isDefault()) {
         // Start the loop at the gentlest rising zero crossing of its first cycle rather than on a
