@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipSynth.h"
+#include "platform/audio/EngineVoice.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/OpenALBackend.h"
 #include "platform/scene/Engine.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 using namespace lap;
 
@@ -45,6 +47,38 @@ void BM_Synthesize(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames));
 }
 BENCHMARK(BM_Synthesize)->DenseRange(0, kSynthSoundCount - 1)->Unit(benchmark::kMillisecond);
+
+// One car's engine voice made in full: its three layers, as the first time the car is heard
+// (a fresh synthesizer each time, so nothing is cached). Argument: the preset's index.
+void BM_EngineVoice(benchmark::State& state) {
+    const std::string& name = EngineVoice::PresetNames()[static_cast<size_t>(state.range(0))];
+    EngineVoice voice;
+    EngineVoice::FromPreset(name, &voice);
+    for (auto _ : state) {
+        ClipSynth synth;
+        for (SynthSound layer : {SynthSound::EngineIdle, SynthSound::EngineLow, SynthSound::EngineHigh}) {
+            AudioClipPtr clip = synth.GetEngine(layer, voice);
+            clip->Materialize();
+            benchmark::DoNotOptimize(clip->data().data());
+        }
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_EngineVoice)
+    ->DenseRange(0, static_cast<int>(EngineVoice::PresetNames().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// What setting a car up costs for its engine: the three deferred layers, nothing synthesized.
+void BM_EngineVoiceDeferred(benchmark::State& state) {
+    EngineVoice voice;
+    EngineVoice::FromPreset("muscle_v8", &voice);
+    for (auto _ : state) {
+        ClipSynth synth;
+        for (SynthSound layer : {SynthSound::EngineIdle, SynthSound::EngineLow, SynthSound::EngineHigh})
+            benchmark::DoNotOptimize(synth.GetEngine(layer, voice).get());
+    }
+}
+BENCHMARK(BM_EngineVoiceDeferred)->Unit(benchmark::kMicrosecond);
 
 // Every clip the game uses, as the start-up cache makes them (a fresh synthesizer each time).
 void BM_SynthesizeAll(benchmark::State& state) {
