@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace lap;
 using namespace lap::game;
@@ -513,6 +515,8 @@ TEST(MenuSettings, BackgroundLoadShowsItsProgressBehindTheFade) {
     const bool loaded = h.engine().RunUntil(
         [&] {
             if (h.activeScene() == 3) return true;
+            // Wall time for the worker however fast the menu's frames run (up to 3600 x 2 ms).
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (MainMenu* mm = h.menu()) {
                 const float v = mm->loadingBar->value();
                 monotonic = monotonic && v >= lastBar;

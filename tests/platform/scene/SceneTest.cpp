@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace lap;
@@ -282,7 +284,13 @@ TEST_F(SceneFixture, BackgroundLoadOnAWorkerThread) {
                           [] { return std::shared_ptr<void>(std::make_shared<int>(1)); }});
     auto op = engine.LoadSceneAsync(3);
     op->allowSceneActivation = false;
-    EXPECT_TRUE(engine.RunUntil([&] { return op->progress() >= 0.9f; }, 10000));
+    // Frames here take microseconds: each waits a little so the worker has wall time to start.
+    EXPECT_TRUE(engine.RunUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return op->progress() >= 0.9f;
+        },
+        10000));
     op->allowSceneActivation = true;
     engine.Frame(0.0f);
     EXPECT_TRUE(op->isDone());
