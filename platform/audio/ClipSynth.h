@@ -22,6 +22,10 @@
 //   MenuMusic   a pleasant major-key loop of 8 bars at 96 bpm (20 s, stereo);
 //   RaceMusic   a driving Dorian-minor loop of 12 bars at 128 bpm (22.5 s, stereo);
 //   UiClick / UiHover  button click (25 ms) and its hover variant a fifth higher, stereo.
+// Engine voices: GetEngine(layer, voice) gives the layers of one car's engine character
+// (EngineVoice.h: cylinders, speed, burble, rasp, whine, body weight, turbo); the default voice is
+// the engine above. Those clips are deferred: made when first played, so a garage of cars costs
+// nothing until one is heard (about 10 ms per voice at -O3 when it is).
 // Override: with Options::overrideDir set, a WAV named <name>.wav there (see SynthSoundName)
 // replaces the synthesized sound; a broken file is reported and the synthesized one is used.
 #include "platform/audio/AudioClip.h"
