@@ -4,6 +4,10 @@
 // driven at its average speed while actually driving (time stuck, held at a waypoint or
 // accelerating away from a reset left out). A track's star target is set from that pace (median
 // over the seeds), so three stars take a clean lap at about the Hard opponent's pace.
+//
+// Environment: LAPS_SEEDS (races per track, default 4), LAPS_DIFF (Easy | Medium | Hard, default
+// Hard), LAPS_LEVELS (e.g. "1,7"; default every race level), LAPS_VERBOSE (one line per race:
+// the opponent's model, its lap and its holds).
 #include "tests/game/race/RaceHarness.h"
 
 #include "content/tracks/TrackBuilder.h"
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace lap::test {
@@ -28,11 +33,11 @@ struct Lap {
     int holds = 0;
 };
 
-Lap runOne(int level, uint64_t seed) {
+Lap runOne(int level, uint64_t seed, const std::string& difficulty) {
     RaceHarness::Options o;
     o.seed = seed;
     RaceHarness h(o);
-    h.ChooseRace(level, "Hard", 0, "Buttons");
+    h.ChooseRace(level, difficulty, 0, "Buttons");
     h.LoadRace(level);
     h.AttachAutopilot();
     h.TapToStart();
@@ -66,19 +71,37 @@ Lap runOne(int level, uint64_t seed) {
     const float length = content::TrackBuilder::PrepareLevel(level).track->length;
     if (drivingTime > 0.0 && drivingDistance > 0.0)
         lap.opponentPace = static_cast<float>(length / (drivingDistance / drivingTime));
+    if (std::getenv("LAPS_VERBOSE"))
+        std::printf("  level %d seed %llu  %-14s opponent %7.2f s  pace %7.2f s  holds %d  autopilot %7.2f s\n", level,
+                    static_cast<unsigned long long>(seed), h.opponentCar()->gameObject().name.c_str(), lap.opponent,
+                    lap.opponentPace, lap.holds, lap.player);
     return lap;
 }
 
 void BM_StarTargets(benchmark::State& state) {
     Log::SetLevel(LogLevel::Error);
     const int seeds = std::getenv("LAPS_SEEDS") ? std::atoi(std::getenv("LAPS_SEEDS")) : 4;
+    const std::string difficulty = std::getenv("LAPS_DIFF") ? std::getenv("LAPS_DIFF") : "Hard";
+    std::vector<int> levels;
+    if (const char* list = std::getenv("LAPS_LEVELS")) {
+        for (const char* p = list; *p != '\0';) {
+            char* end = nullptr;
+            const long v = std::strtol(p, &end, 10);
+            if (end == p) break;
+            if (v >= 0 && v <= 7) levels.push_back(static_cast<int>(v));
+            p = *end == ',' ? end + 1 : end;
+        }
+    } else {
+        for (int level = 0; level <= 7; ++level) levels.push_back(level);
+    }
     for (auto _ : state) {
-        std::printf("level  length  autopilot(best/median)  opponent(best/median)  opponent pace(median)  holds(mean)\n");
-        for (int level = 0; level <= 7; ++level) {
+        std::printf("%s: level  length  autopilot(best/median)  opponent(best/median)  opponent pace(median)  holds(mean)\n",
+                    difficulty.c_str());
+        for (int level : levels) {
             std::vector<float> players, opponents, paces;
             int holds = 0;
             for (int s = 0; s < seeds; ++s) {
-                const Lap l = runOne(level, 500 + static_cast<uint64_t>(s));
+                const Lap l = runOne(level, 500 + static_cast<uint64_t>(s), difficulty);
                 players.push_back(l.player);
                 opponents.push_back(l.opponent);
                 paces.push_back(l.opponentPace);

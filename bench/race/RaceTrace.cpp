@@ -1,6 +1,7 @@
 // Development tool: one race traced to CSV files for looking at how the autopilot and the computer
 // driver drive (/tmp/h-way.csv: the waypoints; /tmp/h-trace.csv: both cars every 0.1 s).
-// Environment: LEVEL, DIFF, SCHEME, SEED, CAR, SECONDS, SOLO (no opponent).
+// Environment: LEVEL, DIFF, SCHEME, SEED, CAR, SECONDS, SOLO (no opponent), RAYS (print every
+// tagged hit of the opponent's obstacle rays: time, ray, object hit, distance).
 #include "tests/game/race/RaceHarness.h"
 
 #include "game/race/Autopilot.h"
@@ -8,7 +9,10 @@
 #include "game/track/AIVehicle.h"
 #include "game/track/VehicleWay.h"
 #include "game/vehicle/VehicleControl.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -46,6 +50,21 @@ void BM_Trace(benchmark::State& state) {
     const int maxFrames = 60 * (std::getenv("SECONDS") ? std::atoi(std::getenv("SECONDS")) : 150);
     for (int i = 0; i < maxFrames; ++i) {
         h.Frames(1);
+        if (std::getenv("RAYS")) {
+            // The opponent's obstacle rays as its driver casts them, with what they hit.
+            const game::AIVehicle* oa = h.opponentTracker();
+            const Transform* from = oa->hitFront.get();
+            static const char* const names[3] = {"left", "centre", "right"};
+            for (int r = 0; r < 3 && from != nullptr; ++r) {
+                const game::AIVehicle::Ray& ray = game::AIVehicle::kRays[r];
+                RaycastHit hit;
+                const Vector3 dir = from->TransformDirection(ray.direction).normalized();
+                if (!Physics::Raycast(from->TransformPoint(ray.origin), dir, hit, ray.length)) continue;
+                const GameObject& go = hit.collider->gameObject();
+                std::printf("%.2f ray %s hits '%s' (tag %s) at %.2f m\n", h.engine().time().time, names[r], go.name.c_str(),
+                            go.tag.c_str(), hit.distance);
+            }
+        }
         if (i % 6) continue;
         auto* p = h.playerCar();
         auto* o = h.opponentCar();

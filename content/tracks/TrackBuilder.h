@@ -23,9 +23,9 @@
 //       0 only), placed on the road facing along it, 0.3 m up;
 //     - the scene's render settings (sky, sun, fog) from the theme.
 //
-// Braking flags: a marker is a braking waypoint when the speed profile's target speed falls by
-// more than 3 m/s within the next 60 m of road, i.e. where a car arriving at full pace must
-// already be braking for the corner ahead (see TrackGeometry.h for the profile).
+// Braking flags: a marker is a braking waypoint where the computer driver, which brakes hard
+// through every flagged stretch and accelerates through every other, must brake to take the road
+// ahead: its lap is driven on paper from a model of the Hard opponent (see TrackGeometry.h).
 #include "content/tracks/TrackData.h"
 #include "content/tracks/TrackLoader.h"
 #include "platform/core/Bounds.h"

@@ -629,40 +629,117 @@ std::vector<float> SpeedProfile(const Centreline& line, const std::vector<float>
     return v;
 }
 
+std::vector<bool> FollowerBrakeFlags(const Centreline& line, const std::vector<float>& markerOffsets,
+                                     const std::vector<float>& markerS, const FollowerModel& m) {
+    const size_t n = line.size();
+    const size_t count = markerS.size();
+    std::vector<bool> flags(count, false);
+    if (n < 8 || count < 2 || markerOffsets.size() != n) return flags;
+
+    // What the road ahead allows: corner speeds on the markers' line, braked back from each corner.
+    std::vector<Vector3> pts(n);
+    for (size_t i = 0; i < n; ++i) pts[i] = line.samples[i].position + line.samples[i].right * markerOffsets[i];
+    const std::vector<float> k = PlanCurvature(pts, 2);
+    std::vector<float> allowed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float ak = std::fabs(k[i]);
+        // A road banked into the corner carries part of the turn (positive bank serves right turns).
+        const float into = k[i] >= 0.0f ? line.samples[i].bank : -line.samples[i].bank;
+        const float lateral = m.lateral + kGravity * std::sin(std::max(0.0f, into) * kDeg2Rad);
+        allowed[i] = ak > 1e-6f ? std::min(m.topSpeed, std::sqrt(lateral / ak)) : m.topSpeed;
+    }
+    size_t slowest = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (allowed[i] < allowed[slowest]) slowest = i;
+    const float ds = line.ds;
+    // Along-road gravity per sample step (m/s^2, positive downhill): a descent adds speed and
+    // lengthens the braking.
+    std::vector<float> downhill(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float rise = line.samples[(i + 1) % n].position.y - line.samples[i].position.y;
+        downhill[i] = -kGravity * rise / std::max(ds, 1e-3f);
+    }
+    for (size_t c = 1; c <= n; ++c) {
+        const size_t i = (slowest + n - c) % n;
+        const float ahead = allowed[(i + 1) % n];
+        const float decel = std::max(1.0f, m.brake - downhill[i]);
+        allowed[i] = std::min(allowed[i], std::sqrt(ahead * ahead + 2.0f * decel * ds));
+    }
+
+    // One lap driven on paper from a standing start. Flagged, the driver brakes while it is faster
+    // than the floor; unflagged, it accelerates. A marker is flagged when the car, accelerating
+    // through the stretch to the next marker, would go faster than the road ahead allows there.
+    auto accelerate = [&](float v, size_t i) {
+        const float a = m.accel * std::max(0.0f, 1.0f - v / m.topSpeed) + downhill[i];
+        return std::sqrt(std::max(0.0f, v * v + 2.0f * a * ds));
+    };
+    auto brake = [&](float v, size_t i) {
+        if (v <= m.brakeFloor) return accelerate(v, i);
+        const float decel = std::max(1.0f, m.brake - downhill[i]);
+        return std::max(m.brakeFloor, std::sqrt(std::max(0.0f, v * v - 2.0f * decel * ds)));
+    };
+    const float L = line.length;
+    float v = 0.0f;
+    for (size_t w = 0; w + 1 < count; ++w) {
+        const float span = std::fmod(markerS[w + 1] - markerS[w] + L, L);
+        const long steps = std::max<long>(1, std::lround(span / ds));
+        const long first = static_cast<long>(line.indexAt(markerS[w]));
+        float trial = v;
+        bool tooFast = false;
+        auto at = [&](long j) { return static_cast<size_t>((first + j) % static_cast<long>(n)); };
+        for (long j = 1; j <= steps && !tooFast; ++j) {
+            trial = accelerate(trial, at(j - 1));
+            tooFast = trial > allowed[at(j)] + m.tolerance;
+        }
+        flags[w] = tooFast;
+        if (!tooFast) {
+            v = trial;
+            continue;
+        }
+        for (long j = 1; j <= steps; ++j) v = brake(v, at(j - 1));
+    }
+    return flags;
+}
+
 std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centreline& line,
                                          const std::vector<float>& offsets, const std::vector<float>& speeds) {
     std::vector<WaypointInfo> out;
     const size_t n = line.size();
     if (n < 8) return out;
     const float L = line.length;
-    const long look = std::max<long>(1, std::lround(kBrakeLookahead / line.ds));
     auto sampleIndex = [&](float sRel) { return line.indexAt(track.finishS + sRel); };
-    auto brakeAt = [&](size_t i) {
-        float lowest = speeds[i];
-        for (long k = 1; k <= look; ++k)
-            lowest = std::min(lowest, speeds[static_cast<size_t>((static_cast<long>(i) + k) % static_cast<long>(n))]);
-        return speeds[i] - lowest > kBrakeDrop;
+    // Markers sit between the centre line and the racing line: a follower counts a marker only
+    // within 5 m of it, and the line's extremes run close to the barriers.
+    auto markerOffset = [&](size_t i, float width) {
+        return Clamp(offsets[i] * kMarkerLineShare, -(width * 0.5f - kMarkerEdgeMargin), width * 0.5f - kMarkerEdgeMargin);
     };
+    std::vector<int> givenBrake;  // per marker: -1 from the follower model, else the file's flag
     auto add = [&](float sRel, int hasBrake, bool brake) {
         const float s = std::fmod(track.finishS + sRel + L, L);
         const size_t i = line.indexAt(s);
         const TrackSample smp = line.sampleAt(s);
         WaypointInfo w;
         w.number = static_cast<int>(out.size()) + 1;
-        // Markers sit between the centre line and the racing line: a follower counts a marker
-        // only within 5 m of it, and the line's extremes run close to the barriers.
-        const float off = Clamp(offsets[i] * kMarkerLineShare, -(smp.width * 0.5f - kMarkerEdgeMargin),
-                                smp.width * 0.5f - kMarkerEdgeMargin);
+        const float off = markerOffset(i, smp.width);
         w.position = smp.position + smp.right * off;
         w.s = s;
         w.targetSpeed = speeds[i];
-        w.brake = hasBrake != 0 ? brake : brakeAt(i);
+        givenBrake.push_back(hasBrake != 0 ? (brake ? 1 : 0) : -1);
         w.freeLeft = smp.width * 0.5f + off;
         w.freeRight = smp.width * 0.5f - off;
         out.push_back(w);
     };
+    // The braking flags, from the computer driver's model (a flag given in the file wins).
+    auto flag = [&]() {
+        std::vector<float> lineOffsets(n), markerS(out.size());
+        for (size_t i = 0; i < n; ++i) lineOffsets[i] = markerOffset(i, line.samples[i].width);
+        for (size_t j = 0; j < out.size(); ++j) markerS[j] = out[j].s;
+        const std::vector<bool> model = FollowerBrakeFlags(line, lineOffsets, markerS, FollowerModel{});
+        for (size_t j = 0; j < out.size(); ++j) out[j].brake = givenBrake[j] >= 0 ? givenBrake[j] == 1 : model[j];
+    };
     if (!track.waypoints.markers.empty()) {
         for (const WaypointDef::Marker& m : track.waypoints.markers) add(m.s, m.hasBrake ? 1 : 0, m.brake);
+        flag();
         return out;
     }
     // Line curvature for spacing and apexes.
@@ -700,6 +777,7 @@ std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centrelin
         s = next;
     }
     add(lastS, 0, false);
+    flag();
     return out;
 }
 

@@ -25,8 +25,17 @@
 //   Waypoints: every 20 m on straights, 12 m in corners tighter than 150 m radius, 8 m tighter
 //   than 60 m, and always at apexes; the first (the start waypoint) just ahead of the grid, the
 //   last 5 m before the finish line. A marker sits at 60 % of the racing line's offset and at
-//   least 2.5 m inside the road edges (a follower must pass within 5 m of it). Braking flag: the
-//   target speed falls by more than 3 m/s within the next 60 m.
+//   least 2.5 m inside the road edges (a follower must pass within 5 m of it).
+//
+//   Braking flags are set for the computer driver as it drives: from reaching a flagged marker
+//   until it reaches the next one it brakes hard on all four wheels while faster than 30 on its
+//   speedometer (11 m/s), and everywhere else it drives at half throttle. So a flag does not say
+//   "a corner is near" but "brake through this stretch". FollowerBrakeFlags drives one lap of that
+//   behaviour on paper (FollowerModel: the Hard opponent's acceleration, braking and cornering
+//   limit) and flags every marker whose stretch the car, accelerating, would leave faster than
+//   the road ahead allows: the corner speeds on the markers' own line (more where the road is
+//   banked into the corner), braked back from each corner. Slopes count both ways: a descent
+//   adds speed and lengthens the braking.
 #include "content/tracks/TrackBuilder.h"
 #include "content/tracks/TrackData.h"
 #include "content/tracks/TrackLoader.h"
@@ -40,8 +49,6 @@ namespace lap::content {
 inline constexpr float kGravity = 9.81f;
 inline constexpr float kBrakeDecel = 7.0f;   // m/s^2 the speed profile assumes for braking
 inline constexpr float kAccel = 3.5f;        // m/s^2 for accelerating out of corners
-inline constexpr float kBrakeDrop = 3.0f;    // m/s: braking flag when the target falls this much...
-inline constexpr float kBrakeLookahead = 60.0f;  // ...within this many metres ahead
 inline constexpr float kLineMargin = 2.0f;   // racing line keeps this far inside the road edges
 inline constexpr float kMinBridgeGap = 6.0f; // deck 0.8 + car 1.6 + margin
 inline constexpr float kMarkerLineShare = 0.6f;   // markers take this share of the racing line's offset
@@ -83,6 +90,23 @@ std::vector<float> SolveRacingLine(const Centreline& line, float margin = kLineM
 // Target speed per sample along the racing line (m/s).
 std::vector<float> SpeedProfile(const Centreline& line, const std::vector<float>& offsets, float topSpeed,
                                 float grip);
+
+// The computer driver as the braking flags see it (m/s, m/s^2). Measured on the Hard opponent
+// (power 160) with bench/race race_trace; the slower difficulties brake at the same flags and
+// arrive slower.
+struct FollowerModel {
+    float topSpeed = 50.0f;   // half-throttle acceleration fades to 0 here: a = accel (1 - v / topSpeed)
+    float accel = 12.0f;      // half-throttle acceleration from rest
+    float brake = 9.0f;       // deceleration while braking at a flag
+    float brakeFloor = 30.0f / 2.7f;  // the driver brakes only above this speed
+    float lateral = 4.5f;     // m/s^2 of cornering the driver holds without running wide or spinning
+    float tolerance = 0.5f;   // m/s over the allowed speed before a stretch is flagged
+};
+
+// Braking flags for markers at arc lengths markerS (chain order, start marker first) on a line
+// `markerOffsets` (per sample, along the right axis) from the centre: see the file comment.
+std::vector<bool> FollowerBrakeFlags(const Centreline& line, const std::vector<float>& markerOffsets,
+                                     const std::vector<float>& markerS, const FollowerModel& model);
 
 // The waypoint chain: markers in order from the start waypoint (just past the grid) to the final
 // one (5 m before the finish line). Hand-placed markers of the file replace the generated ones.
