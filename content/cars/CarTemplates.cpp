@@ -20,6 +20,7 @@
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
@@ -344,8 +345,14 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     }
     vc->shadow = &shadow->transform();
 
-    // The race tracker / computer driver, measuring from the nose.
+    // The race tracker / computer driver, measuring from the nose. The driver's side sensors sit
+    // 10 units either side of the nose in this object's own space; its scale brings them in to
+    // just outside the car's flanks (unscaled they would start 10 m out, on or past the barriers
+    // of a 9-14 m road, and see them on every bend). Distances measured from the nose and the
+    // sensors' reach are world lengths, untouched by this scale.
     GameObject* nose = Child(root, "HitFront", {0.0f, 0.0f, 0.5f * b.length - a.zCentre});
+    const float sensorScale = CarTemplates::SideSensorOffset(b.width) / std::fabs(game::AIVehicle::kRays[2].origin.x);
+    nose->transform().setLocalScale({sensorScale, sensorScale, sensorScale});
     auto* ai = root.AddComponent<game::AIVehicle>();
     ai->hitFront = &nose->transform();
 }
@@ -383,6 +390,8 @@ PrefabRef CarTemplates::WheelParticlePrefab() {
     });
     return prefab;
 }
+
+float CarTemplates::SideSensorOffset(float bodyWidth) { return 0.5f * bodyWidth + kSideSensorGap; }
 
 Vector3 CarTemplates::GroundedPosition(const CarData& car, const Vector3& ground, const Quaternion& rotation) {
     return ground + rotation * Vector3{0.0f, car.wheels.radius, 0.0f};

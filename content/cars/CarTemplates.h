@@ -12,7 +12,9 @@
 //     Exhaust{1,2}    boost exhaust ParticleSystems (rate 0 until boosting)
 //     View{1,2,3}     camera viewpoints (cameraSwitchView): bonnet, high behind, low side
 //     Shadow          flat shadow quad (VehicleControl turns it with the car)
-//     HitFront        the nose point AIVehicle measures from
+//     HitFront        the nose point AIVehicle measures from; scaled so that the computer driver's
+//                     side sensors (10 units out in its local space) start SideSensorOffset() from
+//                     the centre line, just outside the flanks
 // The root is the car frame of CarData.h: at the wheel-centre height at rest, midway between the
 // axles. Instantiate(prefab, position, rotation) therefore wants `position` = the ground point under
 // the car + (0, wheel radius, 0); GroundedPosition() does that sum.
@@ -73,6 +75,12 @@ public:
     static PrefabRef MakePrefab(const CarData& car, const CarPrefabOptions& options = {}, int designIndex = 0);
     // The ground-effect template of every car (dust / smoke particles).
     static PrefabRef WheelParticlePrefab();
+
+    // How far beside the car's centre line the computer driver's side sensors start: half the body
+    // width plus kSideSensorGap, so a sensor sees what is about to touch the flank and never the
+    // car's own hull.
+    static constexpr float kSideSensorGap = 0.15f;
+    static float SideSensorOffset(float bodyWidth);
 
     // Root position for a car standing on `ground` (see the file comment).
     static Vector3 GroundedPosition(const CarData& car, const Vector3& ground,
