@@ -174,6 +174,88 @@ TEST(TrackGeometry, WaypointsRunInOrderOnTheRoadAndBrakeBeforeTheHairpin) {
     EXPECT_TRUE(brakeBefore);
 }
 
+// The computer driver's braking flags on a fixture (the hairpin by default), markers every 10 m
+// on the centre line: how the flags move with the driver's braking, the slope of the approach and
+// the bank of the corner.
+struct HairpinFlags {
+    std::shared_ptr<const TrackData> track;
+    Centreline line;
+    std::vector<float> markerS;
+    explicit HairpinFlags(const json& file = HairpinTrack()) : track(Load(file)), line(Line(*track)) {
+        for (float s = 20.0f; s < line.length - 5.0f; s += 10.0f) markerS.push_back(std::fmod(track->finishS + s, line.length));
+    }
+    std::vector<bool> flags(const FollowerModel& m = {}) const {
+        return FollowerBrakeFlags(line, std::vector<float>(line.size(), 0.0f), markerS, m);
+    }
+    // Distance from the line to the first flag of the lap (metres; -1 when none).
+    float firstFlag(const std::vector<bool>& f) const {
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f[i]) return Rel(*track, line.length, markerS[i]);
+        return -1.0f;
+    }
+    int count(const std::vector<bool>& f, float from, float to) const {
+        int n = 0;
+        for (size_t i = 0; i < f.size(); ++i) {
+            const float rel = Rel(*track, line.length, markerS[i]);
+            if (f[i] && rel >= from && rel < to) ++n;
+        }
+        return n;
+    }
+};
+
+TEST(TrackGeometry, BrakingFlagsStartWhereTheDriverMustBrakeForTheHairpin) {
+    HairpinFlags h;
+    const float hairpin = 310.0f;  // the hairpin's start, from the line
+    const std::vector<bool> base = h.flags();
+    ASSERT_EQ(base.size(), h.markerS.size());
+    const float first = h.firstFlag(base);
+    // Braking starts on the straight before the hairpin, early enough to come down from the
+    // speed reached there at the model's braking, and nowhere before.
+    ASSERT_GT(first, 0.0f);
+    EXPECT_LT(first, hairpin);
+    EXPECT_EQ(h.count(base, 0.0f, first), 0);
+    const FollowerModel m;
+    EXPECT_GT(hairpin - first, (20.0f * 20.0f - m.brakeFloor * m.brakeFloor) / (2.0f * m.brake))
+        << "too late to come down from 20 m/s";
+    // The whole approach from the first flag to the hairpin is braking or short gaps between.
+    EXPECT_GE(h.count(base, first, hairpin), static_cast<int>((hairpin - first) / 10.0f) / 2);
+
+    // A driver that brakes harder starts later; one that brakes softer, earlier.
+    FollowerModel hard, soft;
+    hard.brake = 2.0f * m.brake;
+    soft.brake = 0.5f * m.brake;
+    EXPECT_GT(h.firstFlag(h.flags(hard)), first);
+    EXPECT_LT(h.firstFlag(h.flags(soft)), first);
+
+    // A straight that descends 30 m into the hairpin: faster there, longer to stop, earlier flags.
+    HairpinFlags down;
+    for (TrackSample& smp : down.line.samples) {
+        const float rel = Rel(*down.track, down.line.length, smp.s);
+        if (rel < hairpin) smp.position.y += 30.0f * (1.0f - rel / hairpin);
+    }
+    EXPECT_LT(down.firstFlag(down.flags()), first - 10.0f);
+
+}
+
+TEST(TrackGeometry, BrakingFlagsCountTheBankOfACorner) {
+    // The rounded rectangle (radius 40 m corners, 200 m straights): the first corner banked into
+    // the turn carries more speed, so fewer markers up to its end are flagged than when flat;
+    // banked against the turn, not fewer.
+    auto flagged = [](float bank) {
+        HairpinFlags b(SegmentTrack());
+        const float corner = 200.0f - b.track->finishS, end = corner + 62.8f;
+        for (TrackSample& smp : b.line.samples) {
+            const float rel = Rel(*b.track, b.line.length, smp.s);
+            if (rel >= corner && rel < end) smp.bank = bank;
+        }
+        return b.count(b.flags(), 0.0f, end);
+    };
+    const int flat = flagged(0.0f);
+    EXPECT_GT(flat, 0);
+    EXPECT_LT(flagged(20.0f), flat);
+    EXPECT_GE(flagged(-20.0f), flat);
+}
+
 TEST(TrackGeometry, ShippedWaypointChainsAreDrivable) {
     for (int level = 0; level <= 7; ++level) {
         SCOPED_TRACE(level);
