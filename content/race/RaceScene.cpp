@@ -46,29 +46,6 @@ std::string trackTitle(const PreparedTrack& t) {
     return name;
 }
 
-// The opponent's side rays start at +-10 in the nose point's local space (AIVehicle::kRays):
-// scaled by a tenth they start just beside the front corners of the car, where a car or a
-// barrier next to the nose should nudge the steering. Unscaled they would start ten metres out,
-// beyond the barriers, and a car reset next to a wall would be held on its brakes for good.
-constexpr float kNoseSensorScale = 0.1f;
-
-std::vector<PrefabRef> raceTemplates(const std::vector<PrefabRef>& cars) {
-    std::vector<PrefabRef> out;
-    out.reserve(cars.size());
-    for (const PrefabRef& car : cars) {
-        if (car == nullptr) {
-            out.push_back(nullptr);
-            continue;
-        }
-        out.push_back(std::make_shared<Prefab>(car->name(), [car](GameObject& root) {
-            car->BuildInto(root);
-            if (Transform* nose = root.transform().Find("HitFront"))
-                nose->setLocalScale({kNoseSensorScale, kNoseSensorScale, kNoseSensorScale});
-        }));
-    }
-    return out;
-}
-
 void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
     const bool freeStyle = level == 8;
 
@@ -133,16 +110,9 @@ void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
     racePath->freeStyle = freeStyle;
     racePath->AIStartPoint = built.startWaypoint;
     racePath->PlayerStartPoint = built.startWaypoint;
-    // Wrapped once per template set (the wrappers share the templates' meshes).
-    static std::shared_ptr<const CarTemplateSet> wrappedSet;
-    static std::vector<PrefabRef> players, opponents;
-    if (wrappedSet != cars) {
-        wrappedSet = cars;
-        players = raceTemplates(cars->player);
-        opponents = raceTemplates(cars->opponent);
-    }
-    racePath->Cars.PlayerCars = players;
-    racePath->Cars.AICars = opponents;
+    // The templates' nose points are scaled so the opponent's side rays start at its flanks.
+    racePath->Cars.PlayerCars = cars->player;
+    racePath->Cars.AICars = cars->opponent;
     for (Transform* slot : built.racerPositions)
         if (slot != nullptr) racePath->racerPositions.emplace_back(slot);
 
