@@ -148,13 +148,23 @@ void UiPainter::genRoundedRect(const Rect& r, float radius, int segs) {
         pts_.push_back({r.xMin(), r.yMax()});
         return;
     }
-    const Vector2 centres[4] = {{r.xMax() - radius, r.yMin() + radius},
-                                {r.xMax() - radius, r.yMax() - radius},
-                                {r.xMin() + radius, r.yMax() - radius},
-                                {r.xMin() + radius, r.yMin() + radius}};
+    // Corner centres. With the radius at half a side (a pill) the two centres on that side are one
+    // point: computed separately they can land a rounding error apart in the wrong order, and the
+    // outline then folds back on itself along the middle (a seam of double coverage).
+    float cxMin = r.xMin() + radius, cxMax = r.xMax() - radius;
+    float cyMin = r.yMin() + radius, cyMax = r.yMax() - radius;
+    const float eps = 1e-4f * std::max(r.width, r.height);
+    if (cxMax - cxMin <= eps) cxMin = cxMax = r.center().x;
+    if (cyMax - cyMin <= eps) cyMin = cyMax = r.center().y;
+    const Vector2 centres[4] = {{cxMax, cyMin}, {cxMax, cyMax}, {cxMin, cyMax}, {cxMin, cyMin}};
     for (int k = 0; k < 4; ++k) {
         const float a0 = -90.0f + 90.0f * static_cast<float>(k);
-        for (int i = 0; i <= segs; ++i) {
+        // Where the side between two corners has no length, the first point of this arc is the
+        // last of the previous one: leave it out (and the very last when it meets the first).
+        const bool joinsPrevious = k == 0 ? false : (k % 2 == 1 ? cyMin == cyMax : cxMin == cxMax);
+        const bool joinsFirst = k == 3 && cxMin == cxMax;
+        for (int i = joinsPrevious ? 1 : 0; i <= segs; ++i) {
+            if (joinsFirst && i == segs) break;
             const Vector2 d = dirDeg(a0 + 90.0f * static_cast<float>(i) / static_cast<float>(segs));
             pts_.push_back(centres[k] + d * radius);
         }
@@ -171,19 +181,23 @@ void UiPainter::genEllipse(const Rect& r, int n) {
     }
 }
 
-void UiPainter::genShape(int kind, const Rect& r, float radius, float inset) {
+void UiPainter::genShape(int kind, const Rect& r, float radius, float inset, float growPx) {
     const float s = mapScale();
     switch (static_cast<ShapeKind>(kind)) {
         case ShapeKind::Rect: genRoundedRect(r, 0.0f, 1); break;
         case ShapeKind::RoundedRect: {
+            // Segments for the largest curve drawn from this outline (a shadow spreads it by growPx).
             const float rd = std::min(radius, 0.5f * std::min(r.width, r.height)) * s;
-            genRoundedRect(r, radius, std::clamp(static_cast<int>(std::ceil(rd / 2.5f)) + 2, 2, 24));
+            const int segs = rd > 0.0f ? static_cast<int>(std::ceil((rd + growPx) / 2.5f)) + 2 : 1;
+            genRoundedRect(r, radius, std::clamp(segs, 2, growPx > 0.0f ? 48 : 24));
             break;
         }
         case ShapeKind::Circle:
         case ShapeKind::Ring: {
-            const float per = kPi * (r.width + r.height) * 0.5f * s;
-            genEllipse(r, std::clamp(static_cast<int>(per / 5.0f) + 12, 16, 192));
+            const float per = kPi * (r.width + r.height) * 0.5f * s + 2.0f * kPi * growPx;
+            const int n = growPx > 0.0f ? std::clamp(static_cast<int>(per / 4.0f) + 12, 24, 256)
+                                        : std::clamp(static_cast<int>(per / 5.0f) + 12, 16, 192);
+            genEllipse(r, n);
             break;
         }
         case ShapeKind::Star: {
@@ -360,6 +374,76 @@ void UiPainter::fillDevice(const std::vector<Vert>& poly, const lap::Image* tex,
     }
 }
 
+void UiPainter::fillShadow(const std::vector<Vert>& poly, float blur) {
+    // A soft shadow: rings offset from the outline, from inside it (at most to near the centre) to
+    // half the blur outside, with alpha 1 - smoothstep(-sigma, sigma, d) of the signed distance d.
+    // Several rings keep the falloff smooth and round; one wide fringe interpolated linearly over
+    // long thin quads shows their diagonals. A shape smaller than the blur gets a fainter core,
+    // as a blurred small shape does.
+    const size_t n = poly.size();
+    if (n < 3) return;
+    pts2_.clear();
+    for (const Vert& v : poly) pts2_.push_back(v.p);
+    const float area = signedArea(pts2_.data(), n);
+    if (std::fabs(area) < 1e-3f) return;
+    const float sign = area > 0.0f ? 1.0f : -1.0f;
+    setCommand(fonts_.atlas().get(), true, false);
+
+    Vector2 ctr{0.0f, 0.0f};
+    Color cc{0, 0, 0, 0};
+    for (const Vert& v : poly) {
+        ctr += v.p;
+        cc = cc + v.c;
+    }
+    ctr *= 1.0f / static_cast<float>(n);
+    cc = cc * (1.0f / static_cast<float>(n));
+
+    normals_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const Vector2 e = pts2_[(i + 1) % n] - pts2_[i];
+        normals_.push_back(Vector2{e.y, -e.x}.normalized() * sign);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (normals_[i].sqrMagnitude() == 0.0f) normals_[i] = normals_[(i + n - 1) % n];
+    float inradius = 1e30f;
+    for (size_t i = 0; i < n; ++i)
+        if (normals_[i].sqrMagnitude() > 0.0f) inradius = std::min(inradius, std::fabs(Vector2::Dot(ctr - pts2_[i], normals_[i])));
+    const float sigma = blur * 0.5f;
+    const float dIn = std::min(sigma, inradius * 0.95f);
+    const auto profile = [sigma](float d) {
+        const float t = Saturate((d + sigma) / (2.0f * sigma));
+        return 1.0f - t * t * (3.0f - 2.0f * t);
+    };
+    const int rings = std::clamp(static_cast<int>(std::ceil((dIn + sigma) / 3.0f)), 2, 12);
+    const auto withAlpha = [](Color c, float k) {
+        c.a *= k;
+        return c;
+    };
+    const uint32_t ci = emit(ctr, whiteUv(), pack(withAlpha(cc, profile(-inradius))));
+    const Vector2 uv = whiteUv();
+    const uint32_t first = static_cast<uint32_t>(list_.vertices.size());
+    for (size_t i = 0; i < n; ++i) {
+        const Vector2 n0 = normals_[(i + n - 1) % n], n1 = normals_[i];
+        Vector2 vn = (n0 + n1).normalized();
+        if (vn.sqrMagnitude() == 0.0f) vn = n1;
+        const float miter = 1.0f / std::max(Vector2::Dot(vn, n1), 0.25f);
+        for (int k = 0; k <= rings; ++k) {
+            const float d = -dIn + (dIn + sigma) * static_cast<float>(k) / static_cast<float>(rings);
+            emit(pts2_[i] + vn * (d * miter), uv, k == rings ? 0u : pack(withAlpha(poly[i].c, profile(d))));
+        }
+    }
+    const uint32_t stride = static_cast<uint32_t>(rings + 1);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t a = first + static_cast<uint32_t>(i) * stride;
+        const uint32_t b = first + static_cast<uint32_t>((i + 1) % n) * stride;
+        tri(ci, a, b, false);
+        for (uint32_t k = 0; k < stride - 1; ++k) {
+            tri(a + k, a + k + 1, b + k + 1, false);
+            tri(a + k, b + k + 1, b + k, false);
+        }
+    }
+}
+
 void UiPainter::fillLocal(const std::vector<Vector2>& poly, const Image& img, const Rect& r, const Color& base,
                           float feather, Vector2 offset, bool shadow) {
     verts_.clear();
@@ -401,7 +485,10 @@ void UiPainter::fillLocal(const std::vector<Vector2>& poly, const Image& img, co
         }
         verts_.push_back(v);
     }
-    fillDevice(verts_, textured ? img.sprite->texture.get() : nullptr, false, feather, false, Vert{});
+    if (shadow && feather > 1.5f)
+        fillShadow(verts_, feather);
+    else
+        fillDevice(verts_, textured ? img.sprite->texture.get() : nullptr, false, feather, false, Vert{});
 }
 
 void UiPainter::band(const std::vector<Vector2>& outer, const std::vector<Vector2>& inner, const Color& c, bool closed) {
@@ -572,11 +659,22 @@ void UiPainter::PaintImage(const Image& img) {
             inner_.push_back({c.x + d.x * ri.width * 0.5f, c.y + d.y * ri.height * 0.5f});
         }
         if (img.shadowColor.a > 0.0f) {
-            genShape(static_cast<int>(ShapeKind::Circle), r, 0.0f, 0.0f);
-            fillLocal(pts_, img, r, img.shadowColor, std::max(img.shadowBlur * s, aa), img.shadowOffset, true);
+            const float blur = std::max(img.shadowBlur * s, aa);
+            genShape(static_cast<int>(ShapeKind::Circle), r, 0.0f, 0.0f, 0.5f * blur);
+            fillLocal(pts_, img, r, img.shadowColor, blur, img.shadowOffset, true);
         }
         band(outer_, inner_, base, true);
         return;
+    }
+
+    // A shadow spreads the outline by half its blur: round shapes get the segments of that larger
+    // curve, or the falloff shows the corners of a coarse polygon as spokes.
+    const float shadowBlur = std::max(img.shadowBlur * s, aa);
+    const bool shadowOwnOutline = img.shadowColor.a > 0.0f && !(filled && fill < 1.0f) &&
+                                  (img.shape == ShapeKind::Circle || img.shape == ShapeKind::RoundedRect);
+    if (shadowOwnOutline) {
+        genShape(static_cast<int>(img.shape), r, img.cornerRadius, 0.0f, 0.5f * shadowBlur);
+        fillLocal(pts_, img, r, img.shadowColor, shadowBlur, img.shadowOffset, true);
     }
 
     // Filled shapes: the outline polygon, clipped for a fill.
@@ -600,8 +698,7 @@ void UiPainter::PaintImage(const Image& img) {
         }
         if (pts_.size() < 3) return;
     }
-    if (img.shadowColor.a > 0.0f)
-        fillLocal(pts_, img, r, img.shadowColor, std::max(img.shadowBlur * s, aa), img.shadowOffset, true);
+    if (img.shadowColor.a > 0.0f && !shadowOwnOutline) fillLocal(pts_, img, r, img.shadowColor, shadowBlur, img.shadowOffset, true);
     if (base.a > 0.0f) fillLocal(pts_, img, r, base, aa, {0.0f, 0.0f}, false);
     if (img.strokeWidth > 0.0f && img.strokeColor.a > 0.0f) {
         outer_ = pts_;

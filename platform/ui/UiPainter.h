@@ -59,7 +59,8 @@ private:
     Vector2 map(Vector2 local) const;
     float mapScale() const;  // device px per local unit
     // Geometry in local units into pts_.
-    void genShape(int kind, const Rect& r, float radius, float inset);
+    // growPx: device px a shadow spreads the outline by (more segments on curves).
+    void genShape(int kind, const Rect& r, float radius, float inset, float growPx = 0.0f);
     void genRoundedRect(const Rect& r, float radius, int segs);
     void genEllipse(const Rect& r, int n);
     // Polygon pts_ (local) -> filled with colour function, texture mapping and fringe.
@@ -67,6 +68,7 @@ private:
                    float feather, Vector2 offset, bool shadow);
     void fillDevice(const std::vector<Vert>& poly, const lap::Image* tex, bool premul, float feather, bool hasCentre,
                     const Vert& centre);
+    void fillShadow(const std::vector<Vert>& poly, float blur);
     void band(const std::vector<Vector2>& outer, const std::vector<Vector2>& inner, const Color& c, bool closed);
     void quad(const Vector2 corners[4], const Rect& atlasPx, const Color& c);
     void clipHalfPlane(std::vector<Vector2>& poly, Vector2 point, Vector2 inwardNormal);

@@ -98,10 +98,17 @@ inline Raster Rasterize(const UiDrawList& list) {
             unpack(c->color, cc);
             // Edge function of p against the edge u -> v; a pixel centre exactly on an edge belongs
             // to one of the two triangles sharing it (decided by the edge's direction).
+            // The function is evaluated from the edge's lesser end, so the two triangles sharing
+            // an edge get exactly opposite values (no pixel falls through both, none is in both).
             const auto inside = [](const UiVertex* u, const UiVertex* v, float px, float py, float& e) {
-                const float dx = v->pos.x - u->pos.x, dy = v->pos.y - u->pos.y;
-                e = dx * (py - u->pos.y) - dy * (px - u->pos.x);
-                return e > 0.0f || (e == 0.0f && (dy > 0.0f || (dy == 0.0f && dx > 0.0f)));
+                const bool swapped = v->pos.y < u->pos.y || (v->pos.y == u->pos.y && v->pos.x < u->pos.x);
+                const UiVertex* p = swapped ? v : u;
+                const UiVertex* q = swapped ? u : v;
+                const float dx = q->pos.x - p->pos.x, dy = q->pos.y - p->pos.y;
+                e = dx * (py - p->pos.y) - dy * (px - p->pos.x);
+                if (swapped) e = -e;
+                const float ddx = v->pos.x - u->pos.x, ddy = v->pos.y - u->pos.y;
+                return e > 0.0f || (e == 0.0f && (ddy > 0.0f || (ddy == 0.0f && ddx > 0.0f)));
             };
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
