@@ -91,6 +91,7 @@ struct FontLibrary::Impl {
     std::vector<std::shared_ptr<Image>> retired;
     int shelfX = 0, shelfY = 0, shelfH = 0;
     int resets = 0;
+    uint64_t generation = 0;  // bumped whenever glyphs may have moved (cleared or grown atlas)
     bool warnedFull = false;
     GlyphInfo invalid;
 
@@ -120,6 +121,7 @@ struct FontLibrary::Impl {
     }
 
     void resetAtlas(int size) {
+        ++generation;
         if (atlas) retired.push_back(atlas);
         atlas = std::make_shared<Image>(size, size, Color::clear());
         for (int y = 0; y < kWhite; ++y)
@@ -131,6 +133,7 @@ struct FontLibrary::Impl {
     }
 
     void grow() {
+        ++generation;
         const int old = atlas->width();
         auto bigger = std::make_shared<Image>(old * 2, old * 2, Color::clear());
         for (int y = 0; y < old; ++y)
@@ -340,6 +343,8 @@ const std::shared_ptr<Image>& FontLibrary::atlas() const { return impl_->atlas; 
 Rect FontLibrary::whiteRect() const { return {0.0f, 0.0f, static_cast<float>(kWhite), static_cast<float>(kWhite)}; }
 
 int FontLibrary::atlasResets() const { return impl_->resets; }
+
+uint64_t FontLibrary::atlasGeneration() const { return impl_->generation; }
 
 void FontLibrary::ReleaseRetiredAtlases() { impl_->retired.clear(); }
 

@@ -78,6 +78,9 @@ public:
     void ReleaseRetiredAtlases();
     // Number of times the atlas was cleared because it was full (diagnostics, tests).
     int atlasResets() const;
+    // Changes whenever placed glyphs may have moved or the atlas was replaced (cleared, grown);
+    // adding glyphs leaves it as it is.
+    uint64_t atlasGeneration() const;
     // Drops every cached glyph and clears the atlas (after a big scale change).
     void ClearCache();
 

@@ -12,6 +12,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Vector2.h"
 #include "platform/scene/Behaviour.h"
+#include "platform/ui/PaintCache.h"
 
 namespace lap::ui {
 
@@ -45,6 +46,8 @@ public:
     virtual void Paint(UiPainter& painter) const = 0;
 
 private:
+    friend class UiPainter;
+    mutable PaintCache paintCache_;  // the last paint's triangles (UiPainter)
     Color tint_ = Color::white();
     Color tintFrom_ = Color::white();
     Color tintTo_ = Color::white();

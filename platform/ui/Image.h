@@ -31,6 +31,38 @@ enum class ImageType : uint8_t { Simple, Sliced, Filled };
 enum class FillMethod : uint8_t { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 enum class ShapeKind : uint8_t { Rect, RoundedRect, Circle, Ring, Star, Triangle };
 
+// Every field of an Image that shapes its triangles, compared whole before a cached paint is
+// reused (see PaintCache.h).
+struct ImagePaintKey {
+    const Sprite* sprite = nullptr;
+    const lap::Image* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    Rect spriteRect;
+    float border[4] = {0, 0, 0, 0};
+    float pixelsPerUnit = 0.0f;
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 0.0f;
+    int fillOrigin = 0;
+    bool fillClockwise = false;
+    bool preserveAspect = false;
+    ShapeKind shape = ShapeKind::Rect;
+    float cornerRadius = 0.0f, ringThickness = 0.0f;
+    int starPoints = 0;
+    float starInnerRatio = 0.0f;
+    bool useGradient = false;
+    Color gradientColor;
+    float gradientAngle = 0.0f;
+    float strokeWidth = 0.0f;
+    Color strokeColor;
+    Color shadowColor;
+    Vector2 shadowOffset;
+    float shadowBlur = 0.0f;
+    Color color;
+    Color tint;
+    bool operator==(const ImagePaintKey&) const = default;
+};
+
 class Image : public Graphic {
 public:
     Image();
@@ -64,6 +96,10 @@ public:
     // whole disc, as a steering wheel should be); both grown by hitSlop.
     bool HitTest(Vector2 screenPoint) const override;
     void Paint(UiPainter& painter) const override;
+
+private:
+    friend class UiPainter;
+    mutable ImagePaintKey paintKey_;
 };
 
 }  // namespace lap::ui

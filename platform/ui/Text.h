@@ -25,6 +25,29 @@ enum class TextAnchor : uint8_t {
 enum class HorizontalWrapMode : uint8_t { Wrap, Overflow };
 enum class VerticalWrapMode : uint8_t { Truncate, Overflow };
 
+// Every field of a Text that shapes its quads, compared whole before a cached paint is reused
+// (see PaintCache.h).
+struct TextPaintKey {
+    struct Fields {
+        int fontSize = 0;
+        FontFace face = FontFace::Regular;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        float lineSpacing = 0.0f, tracking = 0.0f;
+        bool upperCase = false;
+        HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+        VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+        bool bestFit = false;
+        int minFontSize = 0;
+        float outlineWidth = 0.0f;
+        Color outlineColor, shadowColor;
+        Vector2 shadowOffset;
+        Color color, tint;
+        bool operator==(const Fields&) const = default;
+    };
+    std::string text;  // kept apart so comparing allocates nothing
+    Fields fields;
+};
+
 class Text : public Graphic {
 public:
     Text();
@@ -63,6 +86,7 @@ public:
 private:
     friend class UiPainter;
     mutable std::vector<LaidOutGlyph> lastLayout_;
+    mutable TextPaintKey paintKey_;
 };
 
 }  // namespace lap::ui

@@ -43,6 +43,68 @@ void UiPainter::Begin(int w, int h) {
     list_.atlas = fonts_.atlas().get();
     ctx = PaintContext{};
     ctx.clip = {0, 0, w, h};
+    cacheHits_ = cacheMisses_ = 0;
+}
+
+// --- cached paints ------------------------------------------------------------------------------
+
+PaintPlacement UiPainter::placement(const RectTransform& rt) const {
+    PaintPlacement p;
+    std::copy(rt.affine(), rt.affine() + 6, p.affine.begin());
+    std::copy(ctx.visual, ctx.visual + 6, p.visual.begin());
+    p.rect = rt.rect();
+    p.alpha = ctx.alpha;
+    p.screenScale = rt.screenScale();
+    p.snap = ctx.snap;
+    p.screenHeight = height_;
+    const lap::Image* atlas = fonts_.atlas().get();
+    p.atlas = atlas;
+    p.atlasGeneration = fonts_.atlasGeneration();
+    p.atlasWidth = atlas != nullptr ? atlas->width() : 0;
+    p.atlasHeight = atlas != nullptr ? atlas->height() : 0;
+    return p;
+}
+
+bool UiPainter::replay(const PaintCache& cache) {
+    const size_t base = list_.vertices.size();
+    list_.vertices.resize(base + cache.vertices.size());
+    std::copy(cache.vertices.begin(), cache.vertices.end(), list_.vertices.begin() + static_cast<std::ptrdiff_t>(base));
+    const size_t first = list_.indices.size();
+    list_.indices.resize(first + cache.indices.size());
+    uint32_t* out = list_.indices.data() + first;
+    const uint32_t* in = cache.indices.data();
+    const uint32_t b = static_cast<uint32_t>(base);
+    for (size_t j = 0, n = cache.indices.size(); j < n; ++j) out[j] = in[j] + b;
+    // Commands: the spans' runs in order, merged with the list's last command where they can be.
+    uint32_t at = static_cast<uint32_t>(first);
+    for (const PaintCache::Span& span : cache.spans) {
+        setCommandAt(span.texture, span.premultiplied, at);
+        list_.commands.back().indexCount += span.indexCount;
+        at += span.indexCount;
+    }
+    ++cacheHits_;
+    return true;
+}
+
+void UiPainter::record(PaintCache& cache, const Mark& m, const PaintPlacement& before) {
+    ++cacheMisses_;
+    // Glyphs added while painting move nothing already placed; a grown or cleared atlas means
+    // this widget's quads may be stale: painted afresh next time.
+    cache.valid = fonts_.atlasGeneration() == before.atlasGeneration && fonts_.atlas().get() == before.atlas;
+    if (!cache.valid) return;
+    cache.placement = before;
+    cache.vertices.assign(list_.vertices.begin() + static_cast<std::ptrdiff_t>(m.vertices), list_.vertices.end());
+    cache.indices.clear();
+    const uint32_t base = static_cast<uint32_t>(m.vertices);
+    for (size_t i = m.indices; i < list_.indices.size(); ++i) cache.indices.push_back(list_.indices[i] - base);
+    cache.spans.clear();
+    const size_t end = list_.indices.size();
+    for (size_t c = m.commands > 0 ? m.commands - 1 : 0; c < list_.commands.size(); ++c) {
+        const UiDrawCommand& cmd = list_.commands[c];
+        const size_t b = std::max<size_t>(cmd.firstIndex, m.indices);
+        const size_t e = std::min<size_t>(static_cast<size_t>(cmd.firstIndex) + cmd.indexCount, end);
+        if (e > b) cache.spans.push_back({cmd.texture, cmd.premultipliedTexture, static_cast<uint32_t>(e - b)});
+    }
 }
 
 void UiPainter::End() {
@@ -64,9 +126,13 @@ UiColor32 UiPainter::pack(const Color& c) const {
 }
 
 void UiPainter::setCommand(const lap::Image* texture, bool premul, bool world) {
-    auto& cmds = world ? list_.worldCommands : list_.commands;
-    auto& idx = world ? list_.worldIndices : list_.indices;
-    const UiClipRect clip = world ? UiClipRect{} : ctx.clip;
+    if (!world) {
+        setCommandAt(texture, premul, static_cast<uint32_t>(list_.indices.size()));
+        return;
+    }
+    auto& cmds = list_.worldCommands;
+    auto& idx = list_.worldIndices;
+    const UiClipRect clip = UiClipRect{};
     if (!cmds.empty()) {
         UiDrawCommand& last = cmds.back();
         if (last.texture == texture && last.premultipliedTexture == premul && last.clip == clip) return;
@@ -78,6 +144,25 @@ void UiPainter::setCommand(const lap::Image* texture, bool premul, bool world) {
         }
     }
     cmds.push_back({texture, premul, clip, static_cast<uint32_t>(idx.size()), 0});
+}
+
+void UiPainter::setCommandAt(const lap::Image* texture, bool premul, uint32_t firstIndex) {
+    // As setCommand, for a screen command whose triangles start at `firstIndex` (the cached
+    // indices are already in the list when their commands are set).
+    auto& cmds = list_.commands;
+    const UiClipRect clip = ctx.clip;
+    if (!cmds.empty()) {
+        UiDrawCommand& last = cmds.back();
+        if (last.texture == texture && last.premultipliedTexture == premul && last.clip == clip) return;
+        if (last.indexCount == 0) {
+            last.texture = texture;
+            last.premultipliedTexture = premul;
+            last.clip = clip;
+            last.firstIndex = firstIndex;
+            return;
+        }
+    }
+    cmds.push_back({texture, premul, clip, firstIndex, 0});
 }
 
 uint32_t UiPainter::emit(Vector2 p, Vector2 uv, UiColor32 c) {
@@ -545,6 +630,59 @@ void UiPainter::quad(const Vector2 corners[4], const Rect& atlasPx, const Color&
 
 void UiPainter::PaintImage(const Image& img) {
     if (ctx.rect == nullptr) return;
+    ImagePaintKey key;
+    if (img.sprite) {
+        const Sprite& sp = *img.sprite;
+        key.sprite = &sp;
+        key.texture = sp.texture.get();
+        key.textureWidth = sp.texture ? sp.texture->width() : 0;
+        key.textureHeight = sp.texture ? sp.texture->height() : 0;
+        key.spriteRect = sp.rect;
+        key.border[0] = sp.border.left;
+        key.border[1] = sp.border.bottom;
+        key.border[2] = sp.border.right;
+        key.border[3] = sp.border.top;
+        key.pixelsPerUnit = sp.pixelsPerUnit;
+    }
+    key.type = img.type;
+    key.fillMethod = img.fillMethod;
+    key.fillAmount = img.fillAmount;
+    key.fillOrigin = img.fillOrigin;
+    key.fillClockwise = img.fillClockwise;
+    key.preserveAspect = img.preserveAspect;
+    key.shape = img.shape;
+    key.cornerRadius = img.cornerRadius;
+    key.ringThickness = img.ringThickness;
+    key.starPoints = img.starPoints;
+    key.starInnerRatio = img.starInnerRatio;
+    key.useGradient = img.useGradient;
+    key.gradientColor = img.gradientColor;
+    key.gradientAngle = img.gradientAngle;
+    key.strokeWidth = img.strokeWidth;
+    key.strokeColor = img.strokeColor;
+    key.shadowColor = img.shadowColor;
+    key.shadowOffset = img.shadowOffset;
+    key.shadowBlur = img.shadowBlur;
+    key.color = img.color;
+    key.tint = img.stateTint();
+    const PaintPlacement place = placement(*ctx.rect);
+    PaintCache& cache = img.paintCache_;
+    if (!caching_) {  // painted afresh, the cache left as it is
+        ++cacheMisses_;
+        paintImageGeometry(img);
+        return;
+    }
+    if (cache.valid && cache.placement == place && img.paintKey_ == key) {
+        replay(cache);
+        return;
+    }
+    const Mark m = mark();
+    paintImageGeometry(img);
+    img.paintKey_ = key;
+    record(cache, m, place);
+}
+
+void UiPainter::paintImageGeometry(const Image& img) {
     beginWidget(*ctx.rect);
     Rect r = ctx.rect->rect();
     if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;
@@ -710,8 +848,48 @@ void UiPainter::PaintImage(const Image& img) {
 // --- Text --------------------------------------------------------------------------------------
 
 void UiPainter::PaintText(const Text& t) {
+    if (ctx.rect == nullptr || t.text.empty()) {
+        t.lastLayout_.clear();
+        return;
+    }
+    TextPaintKey::Fields f;
+    f.fontSize = t.fontSize;
+    f.face = t.face;
+    f.alignment = t.alignment;
+    f.lineSpacing = t.lineSpacing;
+    f.tracking = t.tracking;
+    f.upperCase = t.upperCase;
+    f.horizontalOverflow = t.horizontalOverflow;
+    f.verticalOverflow = t.verticalOverflow;
+    f.bestFit = t.bestFit;
+    f.minFontSize = t.minFontSize;
+    f.outlineWidth = t.outlineWidth;
+    f.outlineColor = t.outlineColor;
+    f.shadowColor = t.shadowColor;
+    f.shadowOffset = t.shadowOffset;
+    f.color = t.color;
+    f.tint = t.stateTint();
+    const PaintPlacement place = placement(*ctx.rect);
+    PaintCache& cache = t.paintCache_;
+    // lastLayout_ still describes the cached quads when nothing changed.
+    if (!caching_) {  // painted afresh, the cache left as it is
+        ++cacheMisses_;
+        paintTextGeometry(t);
+        return;
+    }
+    if (cache.valid && cache.placement == place && t.paintKey_.fields == f && t.paintKey_.text == t.text) {
+        replay(cache);
+        return;
+    }
+    const Mark m = mark();
+    paintTextGeometry(t);
+    t.paintKey_.fields = f;
+    t.paintKey_.text.assign(t.text);
+    record(cache, m, place);
+}
+
+void UiPainter::paintTextGeometry(const Text& t) {
     t.lastLayout_.clear();
-    if (ctx.rect == nullptr || t.text.empty()) return;
     beginWidget(*ctx.rect);
     const Rect r = ctx.rect->rect();
     const float k = ctx.rect->screenScale();  // device px per local unit, before pressed scales

@@ -10,6 +10,7 @@
 #include "platform/core/Rect.h"
 #include "platform/core/Vector2.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/PaintCache.h"
 #include "platform/ui/UiDrawList.h"
 
 #include <vector>
@@ -48,12 +49,31 @@ public:
     void PaintFocusRing(const RectTransform& rt, float radius, float gap, float width, const Color& color);
     void PaintTextMesh(const TextMesh& tm);
 
+    // Reuse of unchanged widgets' triangles (on by default; off paints everything afresh, for
+    // checks that the reuse changes nothing).
+    void SetCaching(bool on) { caching_ = on; }
+    bool caching() const { return caching_; }
+    // Widgets copied from their cache / painted afresh since Begin.
+    int cacheHits() const { return cacheHits_; }
+    int cacheMisses() const { return cacheMisses_; }
+
 private:
     struct Vert {
         Vector2 p;   // device px, y up
         Vector2 uv;
         Color c;     // straight colour, before alpha
     };
+    // Cached paints (PaintCache.h).
+    struct Mark {
+        size_t vertices, indices, commands;
+    };
+    PaintPlacement placement(const RectTransform& rt) const;
+    bool replay(const PaintCache& cache);
+    Mark mark() const { return {list_.vertices.size(), list_.indices.size(), list_.commands.size()}; }
+    void record(PaintCache& cache, const Mark& m, const PaintPlacement& before);
+    void paintImageGeometry(const Image& img);
+    void paintTextGeometry(const Text& text);
+
     // Per-widget mapping.
     void beginWidget(const RectTransform& rt);
     Vector2 map(Vector2 local) const;
@@ -76,6 +96,7 @@ private:
     void insetPolygon(const std::vector<Vector2>& in, float d, std::vector<Vector2>& out) const;
 
     void setCommand(const lap::Image* texture, bool premultiplied, bool world);
+    void setCommandAt(const lap::Image* texture, bool premultiplied, uint32_t firstIndex);
     uint32_t emit(Vector2 deviceYUp, Vector2 uv, UiColor32 c);
     uint32_t emitWorld(const Vector3& p, Vector2 uv, UiColor32 c);
     void tri(uint32_t a, uint32_t b, uint32_t c, bool world);
@@ -84,6 +105,8 @@ private:
 
     FontLibrary& fonts_;
     UiDrawList& list_;
+    bool caching_ = true;
+    int cacheHits_ = 0, cacheMisses_ = 0;
     int width_ = 0, height_ = 0;
     float a_[6] = {1, 0, 0, 1, 0, 0};
     bool axisAligned_ = true;

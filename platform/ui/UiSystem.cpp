@@ -287,6 +287,10 @@ void UiSystem::paint() {
     painter_->End();
 }
 
+void UiSystem::SetPaintCaching(bool on) { painter_->SetCaching(on); }
+int UiSystem::paintCacheHits() const { return painter_->cacheHits(); }
+int UiSystem::paintCacheMisses() const { return painter_->cacheMisses(); }
+
 void UiSystem::BuildDrawList() {
     // The previous list is about to be replaced: atlases only it referred to can go.
     fonts_->ReleaseRetiredAtlases();

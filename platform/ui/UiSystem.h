@@ -86,6 +86,11 @@ public:
     void Layout();
     void BuildDrawList();
     const UiDrawList& drawList() const { return drawList_; }
+    // Unchanged widgets are copied from their last paint (see PaintCache.h); off paints every
+    // widget afresh each frame. Counts of the last BuildDrawList: widgets copied / painted.
+    void SetPaintCaching(bool on);
+    int paintCacheHits() const;
+    int paintCacheMisses() const;
     FontLibrary& fonts() { return *fonts_; }
     // Draw-ordered hit candidates of the last layout.
     const std::vector<RaycastEntry>& raycastTargets() const { return targets_; }
