@@ -39,10 +39,11 @@ void BM_RaceHudLayoutAndDrawList(benchmark::State& state) {
     int n = 0;
     char buf[32];
     size_t vertices = 0;
-    double hits = 0, misses = 0;
+    double hits = 0, misses = 0, raceFramePainted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         h.Frames(1);
+        raceFramePainted += ui->paintCacheMisses();
         if (rewrite) {
             std::snprintf(buf, sizeof buf, "%02d:%02d.%02d", (n / 6000) % 60, (n / 100) % 60, n % 100);
             clock->text = buf;
@@ -59,10 +60,13 @@ void BM_RaceHudLayoutAndDrawList(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
     state.counters["widgets_reused"] = hits / static_cast<double>(state.iterations());
     state.counters["widgets_painted"] = misses / static_cast<double>(state.iterations());
+    // What the race's own frames painted afresh (the labels and bars the game changed).
+    state.counters["race_frame_painted"] = raceFramePainted / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RaceHudLayoutAndDrawList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-// The parts alone (same HUD, nothing changed): the layout pass, then the draw list.
+// The parts alone (same HUD, nothing changed): the layout pass, the draw list, and the draw list
+// built again and again with no frame between (nothing else touching the caches).
 void BM_RaceHudPart(benchmark::State& state) {
     Log::SetLevel(LogLevel::Warn);
     RaceHarness::Options o;
@@ -78,18 +82,24 @@ void BM_RaceHudPart(benchmark::State& state) {
         state.SkipWithError("no UI");
         return;
     }
+    const int part = static_cast<int>(state.range(0));
+    double painted = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        h.Frames(1);
-        state.ResumeTiming();
-        if (state.range(0) == 0)
+        if (part < 2) {
+            state.PauseTiming();
+            h.Frames(1);
+            state.ResumeTiming();
+        }
+        if (part == 0)
             ui->Layout();
         else
             ui->BuildDrawList();
+        if (part > 0) painted += ui->paintCacheMisses();
     }
-    state.SetLabel(state.range(0) == 0 ? "layout" : "draw list");
+    state.counters["widgets_painted"] = painted / static_cast<double>(state.iterations());
+    state.SetLabel(part == 0 ? "layout" : (part == 1 ? "draw list" : "draw list, no frames between (warm caches)"));
 }
-BENCHMARK(BM_RaceHudPart)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_RaceHudPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 }  // namespace lap::test

@@ -26,10 +26,26 @@
 #include "platform/scene/Object.h"
 
 #include <cstdint>
+#include <typeinfo>
+#include <vector>
 
 namespace lap::ui {
 
 class Canvas;
+class CanvasGroup;
+class Graphic;
+class Selectable;
+
+// The UI components on a RectTransform's object as the layout and draw passes last found them,
+// with the object's component list they were found in (each component's address and dynamic
+// type): the passes re-classify only when that list changed.
+struct UiComponentCensus {
+    std::vector<const Component*> components;
+    std::vector<const std::type_info*> types;
+    Selectable* selectable = nullptr;  // the first one (GetComponent<Selectable>)
+    std::vector<Graphic*> graphics;    // in component order
+    std::vector<CanvasGroup*> groups;
+};
 
 class RectTransform final : public Component {
 public:
@@ -76,6 +92,8 @@ public:
 
     // Internal: set by the layout pass.
     void setLayoutResult(const Rect& localRect, const float affine[6], Canvas* canvas, uint64_t frame);
+    // Internal: the layout and draw passes' record of this object's UI components.
+    UiComponentCensus& census() const { return census_; }
 
 protected:
     void Awake() override;
@@ -86,6 +104,7 @@ private:
     float m_[6] = {1, 0, 0, 1, 0, 0};
     Ref<Canvas> canvas_;
     uint64_t layoutFrame_ = 0;
+    mutable UiComponentCensus census_;
 };
 
 }  // namespace lap::ui

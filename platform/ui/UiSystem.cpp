@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace lap::ui {
 
@@ -47,6 +48,37 @@ void localAffine(const Transform& t, float out[6]) {
     out[5] = p.y;
 }
 
+// The object's RectTransform: the class is final, so an exact type match is GetComponent's answer.
+RectTransform* rectOf(const GameObject& go) {
+    for (const auto& c : go.components())
+        if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+    return nullptr;
+}
+
+// The object's UI components, classified again only when its component list changed (another
+// component at an address, or another type at the same address).
+const UiComponentCensus& censusOf(const GameObject& go, const RectTransform& rt) {
+    UiComponentCensus& c = rt.census();
+    const auto& comps = go.components();
+    bool same = comps.size() == c.components.size();
+    for (size_t i = 0; same && i < comps.size(); ++i) same = comps[i].get() == c.components[i] && &typeid(*comps[i]) == c.types[i];
+    if (same) return c;
+    c.components.clear();
+    c.types.clear();
+    c.graphics.clear();
+    c.groups.clear();
+    c.selectable = nullptr;
+    for (const auto& comp : comps) {
+        Component* p = comp.get();
+        c.components.push_back(p);
+        c.types.push_back(&typeid(*p));
+        if (auto* g = dynamic_cast<Graphic*>(p)) c.graphics.push_back(g);
+        if (auto* g = dynamic_cast<CanvasGroup*>(p)) c.groups.push_back(g);
+        if (c.selectable == nullptr) c.selectable = dynamic_cast<Selectable*>(p);
+    }
+    return c;
+}
+
 bool hasCanvasAncestor(const Canvas& c) {
     for (const Transform* t = c.transform().parent(); t != nullptr; t = t->parent())
         if (t->gameObject().GetComponent<Canvas>() != nullptr) return true;
@@ -66,8 +98,10 @@ struct LayoutPass {
         for (size_t i = 0; i < kids.size(); ++i) {
             GameObject& child = kids[i]->gameObject();
             if (!child.activeInHierarchy()) continue;
-            if (auto* sel = child.GetComponent<Selectable>(); sel != nullptr && sel->isEnabledState()) sel->UpdateVisuals();
-            RectTransform* rt = child.GetComponent<RectTransform>();
+            RectTransform* rt = rectOf(child);
+            const UiComponentCensus* census = rt != nullptr ? &censusOf(child, *rt) : nullptr;
+            Selectable* sel = census != nullptr ? census->selectable : child.GetComponent<Selectable>();
+            if (sel != nullptr && sel->isEnabledState()) sel->UpdateVisuals();
             Rect rect = parentRect;
             if (rt != nullptr) {
                 const Vector2 pmin{parentRect.xMin(), parentRect.yMin()};
@@ -89,10 +123,16 @@ struct LayoutPass {
             localAffine(child.transform(), local);
             compose(parentAffine, local, affine);
             if (rt != nullptr) rt->setLayoutResult(rect, affine, canvas, frame);
-            if (targets != nullptr)
-                for (const auto& c : child.components())
-                    if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->isEnabledState() && g->raycastTarget)
-                        targets->push_back({g, canvasOrder});
+            if (targets != nullptr) {
+                if (census != nullptr) {
+                    for (Graphic* g : census->graphics)
+                        if (g->isEnabledState() && g->raycastTarget) targets->push_back({g, canvasOrder});
+                } else {
+                    for (const auto& c : child.components())
+                        if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->isEnabledState() && g->raycastTarget)
+                            targets->push_back({g, canvasOrder});
+                }
+            }
             node(child, rect, affine);
         }
     }
@@ -230,25 +270,30 @@ struct PaintPass {
     const Selectable* focused;
 
     void node(GameObject& go, float alpha, const float visual[6], const UiClipRect& clip, bool snap) {
+        const RectTransform* rt = rectOf(go);
+        const UiComponentCensus* census = rt != nullptr ? &censusOf(go, *rt) : nullptr;
         // Groups on this object.
-        for (const auto& c : go.components())
-            if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g != nullptr && g->isEnabledState())
-                alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+        if (census != nullptr) {
+            for (const CanvasGroup* g : census->groups)
+                if (g->isEnabledState()) alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+        } else {
+            for (const auto& c : go.components())
+                if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g != nullptr && g->isEnabledState())
+                    alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+        }
         if (!(alpha > 0.0f)) return;
-        const RectTransform* rt = go.GetComponent<RectTransform>();
         float vis[6];
         std::copy(visual, visual + 6, vis);
-        if (rt != nullptr)
-            if (const auto* sel = go.GetComponent<Selectable>(); sel != nullptr && sel->visualScale() != 1.0f) {
+        if (census != nullptr)
+            if (const Selectable* sel = census->selectable; sel != nullptr && sel->visualScale() != 1.0f) {
                 const float k = sel->visualScale();
                 const Vector2 c = rt->screenRect().center();
                 const float s[6] = {k, 0.0f, 0.0f, k, c.x * (1.0f - k), c.y * (1.0f - k)};
                 compose(visual, s, vis);
             }
-        if (rt != nullptr)
-            for (const auto& c : go.components()) {
-                auto* g = dynamic_cast<const Graphic*>(c.get());
-                if (g == nullptr || !g->isEnabledState()) continue;
+        if (census != nullptr)
+            for (const Graphic* g : census->graphics) {
+                if (!g->isEnabledState()) continue;
                 painter.ctx.rect = rt;
                 painter.ctx.alpha = alpha;
                 std::copy(vis, vis + 6, painter.ctx.visual);

@@ -6,6 +6,7 @@
 
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Button.h"
+#include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -23,6 +24,7 @@
 using namespace lap;
 using namespace lap::ui;
 using UiImage = lap::ui::Image;
+using lap::ui::test::Raster;
 
 namespace {
 
@@ -213,4 +215,71 @@ TEST_F(PaintCache720, UnchangedWidgetsAreCopied) {
     EXPECT_EQ(ui->paintCacheHits(), 0);
     EXPECT_EQ(ui->paintCacheMisses(), 7);
     EXPECT_TRUE(sameList(before, copyOf(ui->drawList())));
+}
+
+// Components added to and removed from objects already laid out and drawn take effect in the
+// next frame: the passes' record of each object's components follows its component list.
+TEST_F(PaintCache720, ComponentsAddedAndRemovedLaterCount) {
+    GameObject* hud = CreateCanvas(scene(), "HUD");
+    GameObject* box = CreateUiObject(*hud, "box", Place::At({0.5f, 0.5f}, {0, 0}, {300, 300}));
+    GameObject* inner = CreateUiObject(*box, "inner", Place::At({0.5f, 0.5f}, {0, 0}, {150, 150}));
+    frame(2);
+    EXPECT_TRUE(ui->drawList().vertices.empty());
+    EXPECT_TRUE(ui->raycastTargets().empty());
+    const Vector2 centre{640, 360};
+
+    // A graphic on the laid-out object: drawn and hit.
+    UiImage* img = inner->AddComponent<UiImage>();
+    img->shape = ShapeKind::Circle;
+    frame();
+    const size_t drawn = ui->drawList().vertices.size();
+    EXPECT_GT(drawn, 0u);
+    Raster ras = lap::ui::test::Rasterize(ui->drawList());
+    EXPECT_NEAR(ras.alpha(640, 360), 1.0f, 1e-3f);
+    ui->Layout();
+    EXPECT_EQ(ui->eventSystem().RaycastTop(centre), inner);
+
+    // A second graphic after it: both drawn.
+    UiImage* ring = box->AddComponent<UiImage>();
+    ring->shape = ShapeKind::Ring;
+    frame();
+    EXPECT_GT(ui->drawList().vertices.size(), drawn);
+
+    // A group above with alpha 0: nothing of the box drawn; back to 1: drawn again.
+    CanvasGroup* group = box->AddComponent<CanvasGroup>();
+    group->alpha = 0.0f;
+    frame();
+    EXPECT_TRUE(ui->drawList().vertices.empty());
+    Destroy(group);  // gone at the end of the frame
+    frame(2);
+    EXPECT_GT(ui->drawList().vertices.size(), drawn);
+
+    // The ring removed: the circle alone again.
+    Destroy(ring);
+    frame(2);
+    EXPECT_EQ(ui->drawList().vertices.size(), drawn);
+
+    // A button (a selectable) added to the circle's object: a press scales the circle down.
+    Button* b = inner->AddComponent<Button>();
+    b->targetGraphic = Ref<Graphic>(img);
+    frame();
+    ras = lap::ui::test::Rasterize(ui->drawList());
+    const float before = ras.alpha(640 - 48, 360);
+    script->TouchDown(0, centre);
+    frame(12);
+    ras = lap::ui::test::Rasterize(ui->drawList());
+    EXPECT_LT(ras.alpha(640 - 48, 360), before);  // the edge moved in
+    script->TouchUp(0);
+    frame();
+
+    // The circle destroyed and a text put on the same object: the text is drawn, no circle.
+    Destroy(img);
+    frame(2);
+    Text* t = inner->AddComponent<Text>();
+    t->text = "88";
+    t->fontSize = 60;
+    t->alignment = TextAnchor::MiddleCenter;
+    frame();
+    EXPECT_EQ(t->lastLayout().size(), 2u);
+    EXPECT_LT(ui->drawList().vertices.size(), drawn);
 }
