@@ -850,6 +850,7 @@ void UiPainter::paintImageGeometry(const Image& img) {
 void UiPainter::PaintText(const Text& t) {
     if (ctx.rect == nullptr || t.text.empty()) {
         t.lastLayout_.clear();
+        t.paintCache_.valid = false;  // its quads no longer match lastLayout_
         return;
     }
     TextPaintKey::Fields f;

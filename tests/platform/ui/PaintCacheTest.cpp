@@ -209,6 +209,14 @@ TEST_F(PaintCache720, UnchangedWidgetsAreCopied) {
     clock->text = "00:00.00";
     frame();
     EXPECT_TRUE(sameList(before, copyOf(ui->drawList())));
+    // Emptied and given its text back: drawn again, and its laid-out glyphs say so.
+    clock->text.clear();
+    frame();
+    EXPECT_TRUE(clock->lastLayout().empty());
+    clock->text = "00:00.00";
+    frame();
+    EXPECT_EQ(clock->lastLayout().size(), 8u);
+    EXPECT_TRUE(sameList(before, copyOf(ui->drawList())));
     // With the reuse off everything is painted.
     ui->SetPaintCaching(false);
     frame();
