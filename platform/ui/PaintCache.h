@@ -7,7 +7,8 @@
 // (layout affine and rect, pressed scales, pixel snapping, group alpha, screen height, the glyph
 // atlas and its generation) plus the graphic's own key (Image: every shape, fill, sprite, gradient,
 // stroke and shadow field and the colours; Text: the string and every text field). Any
-// difference re-paints the widget and records it again. Main thread only.
+// difference re-paints the widget and records it again; a widget that changes at every paint
+// (an animation) is painted without being recorded until it holds still. Main thread only.
 #include "platform/core/Image.h"
 #include "platform/core/Rect.h"
 #include "platform/ui/UiDrawList.h"
@@ -38,8 +39,9 @@ struct PaintCache {
         bool premultiplied = true;
         uint32_t indexCount = 0;
     };
-    bool valid = false;
-    PaintPlacement placement;
+    bool valid = false;         // the triangles below are those of `placement` and the key
+    int changedPaints = 0;      // paints in a row whose inputs differed from the paint before
+    PaintPlacement placement;   // of the last paint (also when its triangles were not kept)
     std::vector<UiVertex> vertices;
     std::vector<uint32_t> indices;  // relative to the first of `vertices`
     std::vector<Span> spans;        // consecutive index runs and their textures

@@ -86,13 +86,20 @@ bool UiPainter::replay(const PaintCache& cache) {
     return true;
 }
 
-void UiPainter::record(PaintCache& cache, const Mark& m, const PaintPlacement& before) {
+void UiPainter::record(PaintCache& cache, const Mark& m, const PaintPlacement& before, bool sameInputs) {
     ++cacheMisses_;
-    // Glyphs added while painting move nothing already placed; a grown or cleared atlas means
-    // this widget's quads may be stale: painted afresh next time.
-    cache.valid = fonts_.atlasGeneration() == before.atlasGeneration && fonts_.atlas().get() == before.atlas;
-    if (!cache.valid) return;
     cache.placement = before;
+    cache.changedPaints = sameInputs ? 0 : cache.changedPaints + 1;
+    // Glyphs added while painting move nothing already placed; a grown or cleared atlas means
+    // this widget's quads may be stale (and its placement no longer matches): painted afresh
+    // next time. A widget that changed at each of its last paints (an animation) is not copied:
+    // the copy would not be used, and its growing size would keep allocating.
+    cache.valid = fonts_.atlasGeneration() == before.atlasGeneration && fonts_.atlas().get() == before.atlas &&
+                  cache.changedPaints < 2;
+    if (!cache.valid) return;
+    const size_t nv = list_.vertices.size() - m.vertices, ni = list_.indices.size() - m.indices;
+    if (nv > cache.vertices.capacity()) cache.vertices.reserve(std::max(nv, 2 * cache.vertices.capacity()));
+    if (ni > cache.indices.capacity()) cache.indices.reserve(std::max(ni, 2 * cache.indices.capacity()));
     cache.vertices.assign(list_.vertices.begin() + static_cast<std::ptrdiff_t>(m.vertices), list_.vertices.end());
     cache.indices.clear();
     const uint32_t base = static_cast<uint32_t>(m.vertices);
@@ -672,14 +679,15 @@ void UiPainter::PaintImage(const Image& img) {
         paintImageGeometry(img);
         return;
     }
-    if (cache.valid && cache.placement == place && img.paintKey_ == key) {
+    const bool same = cache.placement == place && img.paintKey_ == key;
+    if (cache.valid && same) {
         replay(cache);
         return;
     }
     const Mark m = mark();
     paintImageGeometry(img);
     img.paintKey_ = key;
-    record(cache, m, place);
+    record(cache, m, place, same);
 }
 
 void UiPainter::paintImageGeometry(const Image& img) {
@@ -851,6 +859,7 @@ void UiPainter::PaintText(const Text& t) {
     if (ctx.rect == nullptr || t.text.empty()) {
         t.lastLayout_.clear();
         t.paintCache_.valid = false;  // its quads no longer match lastLayout_
+        t.paintCache_.placement = PaintPlacement{};
         return;
     }
     TextPaintKey::Fields f;
@@ -878,7 +887,8 @@ void UiPainter::PaintText(const Text& t) {
         paintTextGeometry(t);
         return;
     }
-    if (cache.valid && cache.placement == place && t.paintKey_.fields == f && t.paintKey_.text == t.text) {
+    const bool same = cache.placement == place && t.paintKey_.fields == f && t.paintKey_.text == t.text;
+    if (cache.valid && same) {
         replay(cache);
         return;
     }
@@ -886,7 +896,7 @@ void UiPainter::PaintText(const Text& t) {
     paintTextGeometry(t);
     t.paintKey_.fields = f;
     t.paintKey_.text.assign(t.text);
-    record(cache, m, place);
+    record(cache, m, place, same);
 }
 
 void UiPainter::paintTextGeometry(const Text& t) {

@@ -4,6 +4,8 @@
 // device px by the widget's layout affine (times the pressed scale of selectables above it;
 // snapped to whole device pixels when unrotated), and filled with an anti-aliasing fringe one
 // device pixel wide whose outer edge is transparent.
+// An Image or Text whose inputs are all as at its last paint is copied from that paint instead
+// (PaintCache.h); anything else is painted afresh and recorded.
 // Reuses its scratch buffers: nothing is allocated per frame after warm-up. Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Image.h"
@@ -70,7 +72,7 @@ private:
     PaintPlacement placement(const RectTransform& rt) const;
     bool replay(const PaintCache& cache);
     Mark mark() const { return {list_.vertices.size(), list_.indices.size(), list_.commands.size()}; }
-    void record(PaintCache& cache, const Mark& m, const PaintPlacement& before);
+    void record(PaintCache& cache, const Mark& m, const PaintPlacement& before, bool sameInputs);
     void paintImageGeometry(const Image& img);
     void paintTextGeometry(const Text& text);
 

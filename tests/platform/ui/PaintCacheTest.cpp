@@ -291,3 +291,35 @@ TEST_F(PaintCache720, ComponentsAddedAndRemovedLaterCount) {
     EXPECT_EQ(t->lastLayout().size(), 2u);
     EXPECT_LT(ui->drawList().vertices.size(), drawn);
 }
+
+// A bar animated every frame is painted every frame (and right each time); once it holds still
+// it is copied again from the second frame on.
+TEST_F(PaintCache720, AnimatedWidgetsArePaintedUntilTheyHoldStill) {
+    GameObject* hud = CreateCanvas(scene(), "HUD");
+    UiImage* bar = CreateImage(*hud, "bar", Place::At({0.5f, 0}, {0, 30}, {360, 24}, {0.5f, 0}), Color(1, 0.4f, 0.1f));
+    bar->shape = ShapeKind::RoundedRect;
+    bar->cornerRadius = 12;
+    bar->type = ImageType::Filled;
+    CreateText(*hud, "still", "BOOST", style::caption, Place::At({0.5f, 0}, {0, 80}, {200, 40}, {0.5f, 0}));
+    frame(2);
+    for (int f = 0; f < 8; ++f) {
+        SCOPED_TRACE(f);
+        bar->fillAmount = 0.1f * static_cast<float>(f + 1);
+        frame();
+        EXPECT_EQ(ui->paintCacheMisses(), 1);  // the bar
+        EXPECT_EQ(ui->paintCacheHits(), 1);    // the caption
+        const ListCopy cached = copyOf(ui->drawList());
+        ui->SetPaintCaching(false);
+        ui->BuildDrawList();
+        const ListCopy fresh = copyOf(ui->drawList());
+        ui->SetPaintCaching(true);
+        EXPECT_TRUE(sameList(cached, fresh));
+    }
+    frame();  // held still: painted once more and kept
+    EXPECT_EQ(ui->paintCacheMisses(), 1);
+    const ListCopy held = copyOf(ui->drawList());
+    frame();
+    EXPECT_EQ(ui->paintCacheMisses(), 0);
+    EXPECT_EQ(ui->paintCacheHits(), 2);
+    EXPECT_TRUE(sameList(held, copyOf(ui->drawList())));
+}
