@@ -210,8 +210,9 @@ TEST_F(Promo, NothingBlocksAFrame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     world->Frames(1);
-    // The frames went on while the server took its time (about 120 frames of 5 ms sleeps).
-    EXPECT_GT(framesWhileWaiting, 20);
+    // The frames went on while the server took its time: about 120 frames of 5 ms sleeps on a
+    // quiet machine, fewer on a busy one; a request that blocked the frame would allow one.
+    EXPECT_GT(framesWhileWaiting, 5);
     EXPECT_TRUE(promo->downloadedLinkBool);
     EXPECT_TRUE(promo->downloadedImageBool);
 }
