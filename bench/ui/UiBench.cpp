@@ -19,16 +19,25 @@
 namespace lap::test {
 namespace {
 
-void BM_RaceHudLayoutAndDrawList(benchmark::State& state) {
-    Log::SetLevel(LogLevel::Warn);
+RaceHarness::Options RaceOptions() {
     RaceHarness::Options o;
     o.seed = 2024;
-    RaceHarness h(o);
+    return o;
+}
+
+// The longest track on Hard, ten seconds after the start: the HUD as it is mid-race.
+void DriveIntoTheRace(RaceHarness& h) {
     h.ChooseRace(7, "Hard", 0, "Buttons");
     h.LoadRace(7);
     h.AttachAutopilot();
     h.TapToStart();
     h.Run(10.0f);
+}
+
+void BM_RaceHudLayoutAndDrawList(benchmark::State& state) {
+    Log::SetLevel(LogLevel::Warn);
+    RaceHarness h{RaceOptions()};
+    DriveIntoTheRace(h);
     ui::UiSystem* ui = ui::UiSystem::Find();
     ui::Text* clock = h.ui() != nullptr ? h.ui()->currentTime.get() : nullptr;
     if (ui == nullptr || clock == nullptr) {
@@ -69,14 +78,8 @@ BENCHMARK(BM_RaceHudLayoutAndDrawList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrose
 // built again and again with no frame between (nothing else touching the caches).
 void BM_RaceHudPart(benchmark::State& state) {
     Log::SetLevel(LogLevel::Warn);
-    RaceHarness::Options o;
-    o.seed = 2024;
-    RaceHarness h(o);
-    h.ChooseRace(7, "Hard", 0, "Buttons");
-    h.LoadRace(7);
-    h.AttachAutopilot();
-    h.TapToStart();
-    h.Run(10.0f);
+    RaceHarness h{RaceOptions()};
+    DriveIntoTheRace(h);
     ui::UiSystem* ui = ui::UiSystem::Find();
     if (ui == nullptr) {
         state.SkipWithError("no UI");

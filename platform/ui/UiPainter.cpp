@@ -132,32 +132,12 @@ UiColor32 UiPainter::pack(const Color& c) const {
     return b(c.r * a) | (b(c.g * a) << 8) | (b(c.b * a) << 16) | (b(a) << 24);
 }
 
-void UiPainter::setCommand(const lap::Image* texture, bool premul, bool world) {
-    if (!world) {
-        setCommandAt(texture, premul, static_cast<uint32_t>(list_.indices.size()));
-        return;
-    }
-    auto& cmds = list_.worldCommands;
-    auto& idx = list_.worldIndices;
-    const UiClipRect clip = UiClipRect{};
-    if (!cmds.empty()) {
-        UiDrawCommand& last = cmds.back();
-        if (last.texture == texture && last.premultipliedTexture == premul && last.clip == clip) return;
-        if (last.indexCount == 0) {
-            last.texture = texture;
-            last.premultipliedTexture = premul;
-            last.clip = clip;
-            return;
-        }
-    }
-    cmds.push_back({texture, premul, clip, static_cast<uint32_t>(idx.size()), 0});
-}
+namespace {
 
-void UiPainter::setCommandAt(const lap::Image* texture, bool premul, uint32_t firstIndex) {
-    // As setCommand, for a screen command whose triangles start at `firstIndex` (the cached
-    // indices are already in the list when their commands are set).
-    auto& cmds = list_.commands;
-    const UiClipRect clip = ctx.clip;
+// Continues the last command when it draws the same way, takes it over while it is still empty,
+// else starts a new one at `firstIndex`.
+void mergeOrPush(std::vector<UiDrawCommand>& cmds, const lap::Image* texture, bool premul, const UiClipRect& clip,
+                 uint32_t firstIndex) {
     if (!cmds.empty()) {
         UiDrawCommand& last = cmds.back();
         if (last.texture == texture && last.premultipliedTexture == premul && last.clip == clip) return;
@@ -170,6 +150,21 @@ void UiPainter::setCommandAt(const lap::Image* texture, bool premul, uint32_t fi
         }
     }
     cmds.push_back({texture, premul, clip, firstIndex, 0});
+}
+
+}  // namespace
+
+void UiPainter::setCommand(const lap::Image* texture, bool premul, bool world) {
+    if (world)
+        mergeOrPush(list_.worldCommands, texture, premul, UiClipRect{}, static_cast<uint32_t>(list_.worldIndices.size()));
+    else
+        setCommandAt(texture, premul, static_cast<uint32_t>(list_.indices.size()));
+}
+
+void UiPainter::setCommandAt(const lap::Image* texture, bool premul, uint32_t firstIndex) {
+    // As setCommand, for a screen command whose triangles start at `firstIndex` (the cached
+    // indices are already in the list when their commands are set).
+    mergeOrPush(list_.commands, texture, premul, ctx.clip, firstIndex);
 }
 
 uint32_t UiPainter::emit(Vector2 p, Vector2 uv, UiColor32 c) {
@@ -633,6 +628,25 @@ void UiPainter::quad(const Vector2 corners[4], const Rect& atlasPx, const Color&
     tri(i0, i2, i3, false);
 }
 
+template <class SameKey, class Paint, class Keep>
+void UiPainter::paintThroughCache(PaintCache& cache, SameKey sameKey, Paint paint, Keep keep) {
+    if (!caching_) {  // painted afresh, the cache left as it is
+        ++cacheMisses_;
+        paint();
+        return;
+    }
+    const PaintPlacement place = placement(*ctx.rect);
+    const bool same = cache.placement == place && sameKey();
+    if (cache.valid && same) {
+        replay(cache);
+        return;
+    }
+    const Mark m = mark();
+    paint();
+    keep();
+    record(cache, m, place, same);
+}
+
 // --- Image -------------------------------------------------------------------------------------
 
 void UiPainter::PaintImage(const Image& img) {
@@ -672,22 +686,9 @@ void UiPainter::PaintImage(const Image& img) {
     key.shadowBlur = img.shadowBlur;
     key.color = img.color;
     key.tint = img.stateTint();
-    const PaintPlacement place = placement(*ctx.rect);
-    PaintCache& cache = img.paintCache_;
-    if (!caching_) {  // painted afresh, the cache left as it is
-        ++cacheMisses_;
-        paintImageGeometry(img);
-        return;
-    }
-    const bool same = cache.placement == place && img.paintKey_ == key;
-    if (cache.valid && same) {
-        replay(cache);
-        return;
-    }
-    const Mark m = mark();
-    paintImageGeometry(img);
-    img.paintKey_ = key;
-    record(cache, m, place, same);
+    paintThroughCache(
+        img.paintCache_, [&] { return img.paintKey_ == key; }, [&] { paintImageGeometry(img); },
+        [&] { img.paintKey_ = key; });
 }
 
 void UiPainter::paintImageGeometry(const Image& img) {
@@ -879,24 +880,14 @@ void UiPainter::PaintText(const Text& t) {
     f.shadowOffset = t.shadowOffset;
     f.color = t.color;
     f.tint = t.stateTint();
-    const PaintPlacement place = placement(*ctx.rect);
-    PaintCache& cache = t.paintCache_;
     // lastLayout_ still describes the cached quads when nothing changed.
-    if (!caching_) {  // painted afresh, the cache left as it is
-        ++cacheMisses_;
-        paintTextGeometry(t);
-        return;
-    }
-    const bool same = cache.placement == place && t.paintKey_.fields == f && t.paintKey_.text == t.text;
-    if (cache.valid && same) {
-        replay(cache);
-        return;
-    }
-    const Mark m = mark();
-    paintTextGeometry(t);
-    t.paintKey_.fields = f;
-    t.paintKey_.text.assign(t.text);
-    record(cache, m, place, same);
+    paintThroughCache(
+        t.paintCache_, [&] { return t.paintKey_.fields == f && t.paintKey_.text == t.text; },
+        [&] { paintTextGeometry(t); },
+        [&] {
+            t.paintKey_.fields = f;
+            t.paintKey_.text.assign(t.text);
+        });
 }
 
 void UiPainter::paintTextGeometry(const Text& t) {

@@ -73,6 +73,10 @@ private:
     bool replay(const PaintCache& cache);
     Mark mark() const { return {list_.vertices.size(), list_.indices.size(), list_.commands.size()}; }
     void record(PaintCache& cache, const Mark& m, const PaintPlacement& before, bool sameInputs);
+    // The one reuse decision of Image and Text: replay `cache` when the widget's placement and its
+    // inputs (`sameKey()`) are unchanged, else `paint()` afresh and `keep()` the new inputs.
+    template <class SameKey, class Paint, class Keep>
+    void paintThroughCache(PaintCache& cache, SameKey sameKey, Paint paint, Keep keep);
     void paintImageGeometry(const Image& img);
     void paintTextGeometry(const Text& text);
 

@@ -6,6 +6,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "tests/support/CarFileFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,20 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-json ValidCar() {
-    return json::parse(R"({
-      "id": "testcar", "Name": "Test", "price": 1000,
-      "stats": {"maxSpeed": 160, "braking": 1000, "steering": 10},
-      "vehicleMode": "Player", "controMode": "touch",
-      "mass": 1200, "drag": 0.05, "angularDrag": 0.05, "gripCeiling": 1.4,
-      "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22, "wheelbase": 2.5,
-                 "track": 1.5, "frontWheelDrive": true, "backWheelDrive": true},
-      "setting": {"springs": 25000, "dampers": 1500, "carPower": 120, "shiftPower": 150, "brakePower": 8000,
-                  "shiftCentre": [0, -0.05, 0], "maxSteerAngle": 25, "shiftDownRPM": 1500, "shiftUpRPM": 2500,
-                  "idleRPM": 500, "stiffness": 2, "automatic": true, "gears": [-10, 9, 6, 4.5, 3, 2.5]},
-      "body": {"type": "coupe", "color": "#ff0000"}
-    })");
-}
+json ValidCar() { return lap::test::ValidCarFile(); }
 
 CarData Load(const json& j, std::vector<CarError>& errors) { return CarLoader::FromJson(j, "cars/testcar.json", errors); }
 

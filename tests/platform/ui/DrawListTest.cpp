@@ -24,15 +24,7 @@ using UiImage = lap::ui::Image;
 
 namespace {
 
-// 1280x720: the canvas scale is 2/3, the awkward case for pixel snapping.
-class Draw720 : public lap::ui::test::UiFixture {
-protected:
-    Draw720() : UiFixture(1280, 720) {}
-    Raster draw() {
-        frame();
-        return Rasterize(ui->drawList());
-    }
-};
+class Draw720 : public lap::ui::test::Ui720Fixture {};
 
 float alphaSum(const Raster& r, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
     if (x1 < 0) x1 = r.w;

@@ -23,14 +23,7 @@ using UiImage = lap::ui::Image;
 
 namespace {
 
-class Shapes720 : public lap::ui::test::UiFixture {
-protected:
-    Shapes720() : UiFixture(1280, 720) {}
-    Raster draw() {
-        frame();
-        return Rasterize(ui->drawList());
-    }
-};
+class Shapes720 : public lap::ui::test::Ui720Fixture {};
 
 // Signed distance (device px, draw-list space) from a pixel centre to the stadium filling `r`
 // (a screen rect, bottom-left origin), negative inside.

@@ -129,4 +129,15 @@ inline Raster Rasterize(const UiDrawList& list) {
     return r;
 }
 
+// 1280x720: the canvas scale is 2/3, the awkward case for pixel snapping. draw() runs a frame and
+// rasterizes its draw list.
+class Ui720Fixture : public UiFixture {
+protected:
+    Ui720Fixture() : UiFixture(1280, 720) {}
+    Raster draw() {
+        frame();
+        return Rasterize(ui->drawList());
+    }
+};
+
 }  // namespace lap::ui::test
