@@ -394,15 +394,20 @@ void UiPainter::radialPolygon(std::vector<Vector2>& poly, Vector2 c, float start
 
 // --- filling -----------------------------------------------------------------------------------
 
+float UiPainter::windingSign(const std::vector<Vert>& poly) {
+    if (poly.size() < 3) return 0.0f;
+    pts2_.clear();
+    for (const Vert& v : poly) pts2_.push_back(v.p);
+    const float area = signedArea(pts2_.data(), poly.size());
+    if (std::fabs(area) < 1e-3f) return 0.0f;
+    return area > 0.0f ? 1.0f : -1.0f;
+}
+
 void UiPainter::fillDevice(const std::vector<Vert>& poly, const lap::Image* tex, bool premul, float feather,
                            bool hasCentre, const Vert& centre) {
     const size_t n = poly.size();
-    if (n < 3) return;
-    pts2_.clear();
-    for (const Vert& v : poly) pts2_.push_back(v.p);
-    const float area = signedArea(pts2_.data(), n);
-    if (std::fabs(area) < 1e-3f) return;
-    const float sign = area > 0.0f ? 1.0f : -1.0f;
+    const float sign = windingSign(poly);
+    if (sign == 0.0f) return;
     setCommand(tex != nullptr ? tex : fonts_.atlas().get(), tex != nullptr ? premul : true, false);
 
     // Centre of the fan.
@@ -468,12 +473,8 @@ void UiPainter::fillShadow(const std::vector<Vert>& poly, float blur) {
     // long thin quads shows their diagonals. A shape smaller than the blur gets a fainter core,
     // as a blurred small shape does.
     const size_t n = poly.size();
-    if (n < 3) return;
-    pts2_.clear();
-    for (const Vert& v : poly) pts2_.push_back(v.p);
-    const float area = signedArea(pts2_.data(), n);
-    if (std::fabs(area) < 1e-3f) return;
-    const float sign = area > 0.0f ? 1.0f : -1.0f;
+    const float sign = windingSign(poly);
+    if (sign == 0.0f) return;
     setCommand(fonts_.atlas().get(), true, false);
 
     Vector2 ctr{0.0f, 0.0f};

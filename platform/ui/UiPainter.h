@@ -95,6 +95,9 @@ private:
     void fillDevice(const std::vector<Vert>& poly, const lap::Image* tex, bool premul, float feather, bool hasCentre,
                     const Vert& centre);
     void fillShadow(const std::vector<Vert>& poly, float blur);
+    // +1 or -1 for the outline's winding; 0 for fewer than three points or no area. Leaves the
+    // outline's points in pts2_.
+    float windingSign(const std::vector<Vert>& poly);
     void band(const std::vector<Vector2>& outer, const std::vector<Vector2>& inner, const Color& c, bool closed);
     void quad(const Vector2 corners[4], const Rect& atlasPx, const Color& c);
     void clipHalfPlane(std::vector<Vector2>& poly, Vector2 point, Vector2 inwardNormal);
