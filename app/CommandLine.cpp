@@ -56,6 +56,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 r.error = fmt::format("option {} needs a value", a);
                 return false;
             }
+            // An empty value is never meant: it comes from an unset variable in a script, and read
+            // as "the default" it would let `--data-dir "$DIR"` play in (or erase) the player's save.
+            if (args[i + 1].empty()) {
+                r.error = fmt::format("option {} was given an empty value", a);
+                return false;
+            }
             out = args[++i];
             return true;
         };

@@ -13,6 +13,7 @@
 #include "platform/render/Screenshot.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/DataFolderLock.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/SqlitePrefBackend.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace lap::app {
@@ -33,7 +35,7 @@ uint64_t clockSeed() {
 // The saved store for the whole run: opened before the engine, released after it.
 class SavedProgress {
 public:
-    explicit SavedProgress(const Options& options) : store_(SqlitePrefBackend::Open(ResolveDataFolder(options.dataDir))) {
+    explicit SavedProgress(const std::filesystem::path& folder) : store_(SqlitePrefBackend::Open(folder)) {
         PrefStore::SetCurrent(&store_);
         auto funds = FundsConfig::Load(FundsConfig::DefaultFile());
         if (!funds.ok()) Log::Warn("{}", funds.error);
@@ -145,7 +147,17 @@ int runEngine(const Options& options, PrefStore& store) {
 
 int RunGame(const Options& options) {
     Random::InitState(options.seed ? *options.seed : clockSeed());
-    SavedProgress saved(options);
+    const std::filesystem::path folder = ResolveDataFolder(options.dataDir);
+    // Before the save is opened: a second game would load progress the first is about to change.
+    const DataFolderLock lock(folder);
+    if (lock.state() == DataFolderLock::State::HeldByOther) {
+        std::fprintf(stderr, "lapline: Lapline is already running with this save (%s)\n", folder.string().c_str());
+        return 1;
+    }
+    if (lock.state() == DataFolderLock::State::Unavailable)
+        Log::Info("no lock on the data folder '{}' ({}): a second game on it would not be noticed", folder.string(),
+                  lock.reason());
+    SavedProgress saved(folder);
     const int code = runEngine(options, saved.store());
     if (options.dumpPrefs) std::puts(saved.store().DumpJson().c_str());
     return code;

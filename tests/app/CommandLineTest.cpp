@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lap::app;
 
 TEST(CommandLine, ValidOptions) {
@@ -41,5 +43,29 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
         const ParseResult r = ParseCommandLine(c.args);
         EXPECT_FALSE(r.ok()) << c.args[0];
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+    }
+}
+
+// Every option the help lists with a value (a capitalised placeholder after it) refuses an empty
+// one, so a script with an unset variable never falls back to the player's own save or files.
+TEST(CommandLine, EmptyValueOfAnyOptionIsAUsageError) {
+    std::vector<std::string> withValue;
+    const std::string usage = Usage();
+    for (size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
+        const size_t nameEnd = usage.find(' ', at + 3);
+        const std::string name = usage.substr(at + 3, nameEnd - at - 3);
+        const char next = usage[nameEnd + 1];
+        if (next >= 'A' && next <= 'Z') withValue.push_back(name);
+    }
+    for (const char* known : {"--data-dir", "--screenshot", "--race", "--frames", "--seed"})
+        EXPECT_NE(std::find(withValue.begin(), withValue.end(), known), withValue.end()) << known << " in\n" << usage;
+    for (const std::string& name : withValue) {
+        SCOPED_TRACE(name);
+        // With a race so that race-only options are otherwise acceptable.
+        const std::vector<std::string> args =
+            name == "--race" ? std::vector<std::string>{name, ""} : std::vector<std::string>{"--race", "1", name, ""};
+        const ParseResult r = ParseCommandLine(args);
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.error.find(name + " was given an empty value"), std::string::npos) << r.error;
     }
 }

@@ -1,6 +1,7 @@
 // A writer process is killed with SIGKILL at random moments; the save must reopen intact with
 // every frame the writer had committed.
 #include "platform/core/Log.h"
+#include "platform/storage/DataFolderLock.h"
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/SqlitePrefBackend.h"
 #include "tests/platform/storage/StorageTestUtil.h"
@@ -173,6 +174,38 @@ TEST(StorageKill, EveryAcknowledgedFrameSurvivesSigkill) {
     EXPECT_GT(acknowledged, kKills);
     const auto names = test::FileNames(dir.path());
     for (const std::string& n : names) EXPECT_EQ(n.find("broken"), std::string::npos) << n;
+}
+
+// The one-game-per-save lock is the kernel's: while a game holds it another cannot take it, and a
+// game killed outright leaves nothing behind that would keep the next start out.
+TEST(StorageKill, FolderLockIsReleasedWhenItsHolderIsKilled) {
+    test::TempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        const DataFolderLock lock(dir.path());
+        const char held = lock.state() == DataFolderLock::State::Held ? 'y' : 'n';
+        if (write(fds[1], &held, 1) != 1) _exit(4);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char held = 0;
+    ASSERT_EQ(read(fds[0], &held, 1), 1);
+    close(fds[0]);
+    ASSERT_EQ(held, 'y');
+    {
+        const DataFolderLock second(dir.path());
+        EXPECT_EQ(second.state(), DataFolderLock::State::HeldByOther);
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const DataFolderLock after(dir.path());
+    EXPECT_EQ(after.state(), DataFolderLock::State::Held);
+    EXPECT_TRUE(fs::exists(dir / DataFolderLock::kFileName));
 }
 
 }  // namespace
