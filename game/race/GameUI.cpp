@@ -180,7 +180,14 @@ void GameUI::updateFreestyle() {
     if (r == nullptr || !r->freeStyle || !isStart || !gameStart) return;
     VehicleControl* car = playerScript.get();
     if (car == nullptr || car->isGrounded) return;
-    scoreFreestyle += 1;
+    // Whole sixtieths of the scaled frame time; the remainder waits for the next airborne frame.
+    // The small tolerance keeps a float frame of 1/60 s from falling a hair short of one step.
+    constexpr double kScoreSteps = 60.0;
+    airTime_ += static_cast<double>(Time::deltaTime());
+    const double steps = std::floor(airTime_ * kScoreSteps + 1e-3);
+    if (steps < 1.0) return;
+    airTime_ = std::max(0.0, airTime_ - steps / kScoreSteps);
+    scoreFreestyle += static_cast<int32_t>(steps);
     if (ui::Text* t = scoreText.get()) t->text = std::to_string(scoreFreestyle);
 }
 

@@ -16,7 +16,10 @@
 //   - the results' one-time steps are gated on FinishPanel's own shown flag (a missing panel
 //     still runs them once);
 //   - once RestLevel or MenuLevel started a leave transition, later calls do nothing (the
-//     free-style score is credited once and one load is started).
+//     free-style score is credited once and one load is started);
+//   - the free-style score counts time in the air in sixtieths of a second of scaled time, not
+//     rendered frames: a frame of 1/60 s in the air adds 1 as before, a 30 fps frame adds 2, so
+//     the same jump scores the same at any frame rate.
 // Main thread only.
 #include "platform/core/Color.h"
 #include "platform/scene/AsyncOperation.h"
@@ -79,7 +82,7 @@ public:
     bool racerFinish = false;     // some car reached its final waypoint (AIVehicle sets it)
     bool carRaceFinish = false;   // the position pass saw a car's FinishLap
     std::vector<Ref<GameObject>> carsPosList;  // cars sorted by position
-    int32_t scoreFreestyle = 0;   // free-style airtime score (frames in the air)
+    int32_t scoreFreestyle = 0;   // free-style airtime score (sixtieths of a second in the air)
     int32_t CurrentLevel = 0;     // "CurrentLevelNumber"
     Ref<Transform> target;        // the chase camera's target (player's car)
     Ref<GameObject> player;       // the player's car
@@ -158,6 +161,7 @@ private:
     std::vector<CarParts> parts_;  // each race car's controller and tracker, found once
 
     bool leaving_ = false;
+    double airTime_ = 0.0;  // s in the air not yet counted into scoreFreestyle (under 1/60 s)
     std::vector<Ref<AIVehicle>> finishOrder_;  // cars in the order they crossed the line
     bool resultsDone_ = false;
     int earnedStars_ = -1;

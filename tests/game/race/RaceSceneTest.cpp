@@ -284,6 +284,53 @@ TEST(RaceSceneFreeStyle, ScoresFramesInTheAirAndCreditsItOnceWhenLeaving) {
 namespace lap::test {
 namespace {
 
+// Counts the physics steps after which the player's car is in the air (runs after the car's own
+// FixedUpdate, which updates isGrounded: behaviours step in creation order).
+class AirStepCounter : public Behaviour {
+public:
+    Ref<game::VehicleControl> car;
+    int airSteps = 0;
+    void FixedUpdate() override {
+        if (const game::VehicleControl* c = car.get(); c != nullptr && !c->isGrounded) ++airSteps;
+    }
+};
+
+TEST(RaceSceneFreeStyle, TheSameJumpScoresTheSameAtAnyFrameRate) {
+    // The car is dropped from 12 m at the same moment of scaled time; frames of each rate then run
+    // until it has landed. The score is the time in the air in sixtieths of a second, whatever the
+    // frame length: a 30 fps frame in the air counts 2, a 20 fps frame 3.
+    struct Case {
+        const char* name;
+        float frameSeconds;
+    };
+    const Case cases[] = {{"60 fps", 1.0f / 60.0f}, {"30 fps", 1.0f / 30.0f}, {"20 fps", 1.0f / 20.0f}, {"144 fps", 1.0f / 144.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceHarness h(noScreens());
+        h.ChooseRace(8, "Easy", 0, "Buttons");
+        h.LoadRace(8);
+        game::GameUI* ui = h.ui();
+        game::VehicleControl* car = h.playerCar();
+        ASSERT_NE(car, nullptr);
+        h.TapToStart();
+        ASSERT_TRUE(h.engine().RunUntil([&] { return ui->gameStart && Time::timeSinceLevelLoad() >= 10.0f - 1e-4f; },
+                                        2000, c.frameSeconds));
+        ASSERT_EQ(ui->scoreFreestyle, 0);  // standing on the ground
+        auto* counter = car->gameObject().AddComponent<AirStepCounter>();
+        counter->car = car;
+        Transform& t = car->transform();
+        t.setPosition(t.position() + Vector3{0.0f, 12.0f, 0.0f});
+        h.engine().RunFrames(static_cast<int>(4.0f / c.frameSeconds + 0.5f), c.frameSeconds);
+        // The driving model pushes an airborne car down, so the fall from 12 m takes about a second.
+        EXPECT_GT(counter->airSteps, 40);
+        // Each 0.02 s step in the air is 1.2 sixtieths; the frames at the take-off and the landing
+        // may each count a frame's length more or less than the steps did.
+        const float expected = static_cast<float>(counter->airSteps) * 0.02f * 60.0f;
+        EXPECT_NEAR(static_cast<float>(ui->scoreFreestyle), expected, 1.2f + 2.0f * c.frameSeconds * 60.0f);
+        EXPECT_EQ(ui->scoreText->text, std::to_string(ui->scoreFreestyle));
+    }
+}
+
 TEST(RaceSceneFreeStyle, AutopilotFindsAirInTheArena) {
     RaceHarness h(noScreens());
     h.ChooseRace(8, "Easy", 0, "Buttons");
