@@ -92,6 +92,7 @@ bool InstallWindowed(Engine& engine, const Options& options, Backends& b, std::s
     if (!gl) return false;
     b.render = engine.AddSystem<RenderSystem>(std::move(gl), b.window);
     b.window->AttachRenderSystem(b.render);  // no drawing while minimised
+    b.ui->SetWillDraw([win] { return !win->minimized(); });  // nor painting the UI for it
     b.render->SetUiDrawList(&b.ui->drawList());
     if (options.quality) QualitySettings::SetQualityLevel(*options.quality);
     return true;

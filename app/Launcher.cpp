@@ -18,6 +18,7 @@
 #include "platform/storage/PrefStore.h"
 #include "platform/storage/SqlitePrefBackend.h"
 #include "platform/storage/StorageSystem.h"
+#include "platform/ui/UiSystem.h"
 
 #include <chrono>
 #include <cstdio>
@@ -65,6 +66,7 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
     const bool stopAtResult = watchRace && (options.headless || options.autopilot) && options.frames < 0;
     // Headless races are bounded so a car that never finishes cannot hang a script: ten minutes.
     const int cap = options.frames >= 0 ? options.frames : (options.headless ? 60 * 600 : -1);
+    Ref<game::GameUI> controller;
     while (!engine.quitRequested() && (cap < 0 || r.frames < cap)) {
         float dt = 1.0f / 60.0f;
         // A run of a set number of frames (a screenshot, a script) steps 1/60 s per frame even in a
@@ -77,7 +79,7 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
         engine.Frame(dt);
         ++r.frames;
         if (watchRace && !r.raceResult) {
-            r.raceResult = RaceResultLine();
+            r.raceResult = RaceResultLine(controller);
             if (r.raceResult) std::printf("%s\n", r.raceResult->c_str()), std::fflush(stdout);
             if (r.raceResult && stopAtResult) break;
         }
@@ -93,6 +95,10 @@ int runEngine(const Options& options, PrefStore& store) {
     engine.AddSystem<StorageSystem>(store);
     if (options.headless) {
         backends = InstallHeadless(engine, options);
+        // Nobody looks at a headless frame: the screens are laid out (their texts stay current)
+        // but not painted, and no render queues are filled.
+        backends.ui->SetWillDraw([] { return false; });
+        backends.render->SetPaused(true);
     } else {
         std::string error;
         if (!InstallWindowed(engine, options, backends, &error)) {

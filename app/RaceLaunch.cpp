@@ -76,8 +76,9 @@ bool BeginRace(Engine& engine, const Options& options) {
     return true;
 }
 
-std::optional<std::string> RaceResultLine() {
-    GameUI* ui = findGameUI();
+std::optional<std::string> RaceResultLine(Ref<GameUI>& controller) {
+    if (!controller) controller = findGameUI();
+    GameUI* ui = controller.get();
     if (ui == nullptr) return std::nullopt;
     if (ui->CurrentLevel == kFreeStyleLevel) {
         // The arena has no finish: a scripted run reports its airtime score after a set drive.

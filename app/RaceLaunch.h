@@ -2,12 +2,16 @@
 // `lapline --race L ...`: stores the race choices as the menu would, loads the level's scene,
 // taps start (the autopilot does, when asked for), and reports the result.
 #include "app/CommandLine.h"
+#include "platform/scene/Object.h"
 
 #include <optional>
 #include <string>
 
 namespace lap {
 class Engine;
+}
+namespace lap::game {
+class GameUI;
 }
 
 namespace lap::app {
@@ -26,7 +30,9 @@ RaceChoiceResult StoreRaceChoices(const Options& options);
 bool BeginRace(Engine& engine, const Options& options);
 
 // The one-line result once the player's results are shown; empty before. In the free-style arena,
-// which has no finish, the airtime score after a minute of driving.
-std::optional<std::string> RaceResultLine();
+// which has no finish, the airtime score after a minute of driving. `controller` keeps the race
+// controller between calls (the loop asks every frame): it is looked up only while it reads null,
+// at the first call and after a restart replaced the scene.
+std::optional<std::string> RaceResultLine(Ref<game::GameUI>& controller);
 
 }  // namespace lap::app

@@ -148,9 +148,13 @@ void RenderSystem::OnRender() { RenderNow(Time::deltaTime(), true); }
 void RenderSystem::OnSceneUnloading(Scene&) { backend_->OnSceneUnloading(); }
 
 void RenderSystem::RenderNow(float dt, bool present) {
+    if (paused_ && present) {
+        // Nobody will see this frame: the particles live on, the queues are not filled.
+        for (ParticleSystem* ps : detail::Registry().particles.items()) ps->Simulate(dt);
+        return;
+    }
     gather(dt);
     frame_.present = present;
-    if (paused_ && present) return;
     if (frame_.width <= 0 || frame_.height <= 0) return;  // minimised: nothing to draw into
     backend_->Render(frame_);
 }

@@ -48,8 +48,10 @@ public:
     int drawableHeight() const;
     // The UI to draw on top (F's UiSystem::drawList()); null draws no UI. Kept by pointer.
     void SetUiDrawList(const ui::UiDrawList* list) { ui_ = list; }
-    // Skip drawing (e.g. the window is minimised); particles still simulate.
+    // Skip drawing (the window is minimised, or the game runs headless): OnRender then only
+    // simulates the particles; nothing is gathered and lastFrame() keeps the last drawn frame.
     void SetPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     // Gathers and renders one frame now with `dt` seconds of particle time (tests, captures).
     void RenderNow(float dt, bool present = true);

@@ -252,7 +252,7 @@ void UiSystem::OnRender() {
     const auto& sels = Selectable::all();
     for (size_t i = 0; i < sels.size(); ++i) sels[i]->TickVisuals(dt);
     Layout();
-    BuildDrawList();
+    if (!willDraw_ || willDraw_()) BuildDrawList();
 }
 
 void UiSystem::OnSceneUnloading(Scene&) {

@@ -6,10 +6,12 @@
 //                game sees them in the same frame;
 //   OnRender     tints/pressed scales ease (unscaled time), layout again (Update may have moved or
 //                shown things), then the draw list is rebuilt: canvases in sorting order, focus
-//                ring, then the TextMesh labels into the world part;
+//                ring, then the TextMesh labels into the world part - unless no frame will be
+//                drawn from it (see SetWillDraw);
 //   OnSceneUnloading  pointers and focus are dropped.
 // The renderer reads drawList() after OnRender (add the render system after this one, or read it
-// in your OnEndOfFrame); a headless run builds the same list, so tests can read it.
+// in your OnEndOfFrame); a headless run builds the same list, so tests can read it, unless told
+// that nobody draws.
 //
 // Input comes from a UiInputSource: by default the platform input statics (touches - the mouse
 // arrives as a touch - plus the mouse position for hover, arrow keys, Return/Space and the pad's
@@ -91,6 +93,10 @@ public:
     void SetPaintCaching(bool on);
     int paintCacheHits() const;
     int paintCacheMisses() const;
+    // Asked at every OnRender whether a frame will be drawn from the list; false (the headless
+    // game, a minimised window) skips painting it, while layout, input and the widgets' texts and
+    // states stay current and the list keeps its last content. Empty (default): always painted.
+    void SetWillDraw(std::function<bool()> willDraw) { willDraw_ = std::move(willDraw); }
     FontLibrary& fonts() { return *fonts_; }
     // Draw-ordered hit candidates of the last layout.
     const std::vector<RaycastEntry>& raycastTargets() const { return targets_; }
@@ -116,6 +122,7 @@ private:
     float dpi_ = 160.0f;
     Rect safe_{};
     std::function<bool(int&, int&)> screenSize_;
+    std::function<bool()> willDraw_;
     uint64_t layoutCount_ = 0;
     UiSystem* previous_ = nullptr;
 };

@@ -464,6 +464,30 @@ TEST_F(Headless, ParticlesAreSimulatedAndExpandedByTheSystem) {
     Time::setTimeScale(1.0f);
 }
 
+// Not drawing (a minimised window, the headless game): nothing is gathered or handed to the
+// backend, but the particles live on, so the next drawn frame shows them where they are by then.
+TEST_F(Headless, WhileNotDrawingOnlyParticlesMoveOn) {
+    addCamera({0, 1, -10}, {0, 1, 0});
+    addBox({0, 1, 0}, Material::Create(MaterialKind::LitOpaque));
+    auto* smoke = scene().CreateGameObject("smoke")->AddComponent<ParticleSystem>();
+    smoke->emission.rateOverTime = 60.0f;
+    smoke->startLifetime = 5.0f;
+    frame();
+    const uint64_t drawnIndex = render_->lastFrame().frameIndex;
+    const uint64_t drawnFrames = null_->stats().frames;
+    const int drawnParticles = smoke->particleCount();
+    render_->SetPaused(true);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(render_->lastFrame().frameIndex, drawnIndex) << "nothing gathered";
+    EXPECT_EQ(null_->stats().frames, drawnFrames) << "nothing handed to the backend";
+    EXPECT_NEAR(smoke->particleCount() - drawnParticles, 30, 2) << "the emitter kept its rate";
+    render_->SetPaused(false);
+    frame();
+    EXPECT_GT(render_->lastFrame().frameIndex, drawnIndex);
+    EXPECT_EQ(render_->lastFrame().opaque.size(), 1u);
+    EXPECT_EQ(null_->stats().particleQuads, smoke->particleCount());
+}
+
 TEST_F(Headless, BadDataIsDrawnSafelyOrNotAtAll) {
     Camera* cam = addCamera({0, 1, -10}, {0, 1, 0});
     auto lit = Material::Create(MaterialKind::LitOpaque);

@@ -373,3 +373,30 @@ TEST(UiFonts, MissingFontsAreLoggedAndShapesStillDraw) {
     EXPECT_FALSE(ui->drawList().vertices.empty());
     EXPECT_EQ(t->preferredWidth(), 0.0f);
 }
+
+// With nobody drawing (the headless game, a minimised window) the list is not painted again, but
+// the layout and the texts move on, and the first frame drawn afterwards shows where they are now.
+TEST_F(Draw720, NothingIsPaintedWhileNoFrameWillBeDrawn) {
+    GameObject* hud = CreateCanvas(scene(), "HUD");
+    Text* clock = CreateText(*hud, "currentTime", "01:05.43", style::hudClock, Place::At({0.5f, 1}, {0, -48}, {480, 100}));
+    frame();
+    const size_t verticesBefore = ui->drawList().vertices.size();
+    const Rect before = clock->rectTransform()->screenRect();
+    ASSERT_EQ(clock->lastLayout().size(), 8u);
+
+    bool drawing = false;
+    ui->SetWillDraw([&drawing] { return drawing; });
+    clock->text = "1:05";
+    clock->rectTransform()->anchoredPosition = {0, -300};
+    frame(2);
+    EXPECT_EQ(ui->drawList().vertices.size(), verticesBefore) << "the list keeps the last painted frame";
+    EXPECT_EQ(clock->lastLayout().size(), 8u) << "the label was not painted";
+    const Rect moved = clock->rectTransform()->screenRect();
+    EXPECT_NEAR(moved.center().y - before.center().y, -252.0f * (2.0f / 3.0f), 1.0f) << "layout stays current";
+
+    drawing = true;
+    frame();
+    ASSERT_EQ(clock->lastLayout().size(), 4u);
+    EXPECT_LT(ui->drawList().vertices.size(), verticesBefore);
+    for (const auto& g : clock->lastLayout()) EXPECT_TRUE(moved.Contains(g.screenBounds.center())) << "painted where it is now";
+}
