@@ -21,7 +21,6 @@ namespace lap::content {
 namespace {
 
 constexpr float kStep = 0.02f;
-constexpr float kReadout = 2.7f;  // speed readout per m/s
 constexpr float kDeg = 57.29578f;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -7,7 +7,7 @@
 //   HandlingRig rig;                          // engine, physics, input, store, proving ground
 //   HandlingFigures f = MeasureHandling(rig, car);
 //
-// Figures (speed readouts are VehicleControl::speed, |velocity| x 2.7):
+// Figures (speed readouts are VehicleControl::speed, |velocity| x VehicleControl::kSpeedPerMps):
 //   topSpeed        readout after 60 s of full throttle on the straight, no boost
 //   topSpeedGain    m/s gained over the last 10 of those 60 s (a settled top speed gains ~0)
 //   zeroTo100       s from rest to a readout of 100 (-1: not reached in 30 s)

@@ -1,6 +1,6 @@
 #include "content/outreach/HouseAdsOverlay.h"
 
-#include "content/outreach/LocalAchievements.h"
+#include "game/outreach/LocalAchievements.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/RunButton.h"
 #include "platform/services/ServicesSystem.h"

@@ -35,9 +35,13 @@ class Text;
 }  // namespace ui
 }  // namespace lap
 
+namespace lap::game {
+class LocalAchievements;
+}
+
 namespace lap::outreach {
 
-class LocalAchievements;
+using game::LocalAchievements;
 
 class HouseAdsOverlay : public Behaviour {
 public:

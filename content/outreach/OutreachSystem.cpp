@@ -1,7 +1,7 @@
 #include "content/outreach/OutreachSystem.h"
 
 #include "content/outreach/HouseAdsOverlay.h"
-#include "content/outreach/LocalAchievements.h"
+#include "game/outreach/LocalAchievements.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/MainMenu.h"
 #include "game/outreach/RewardItems.h"

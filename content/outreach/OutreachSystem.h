@@ -14,10 +14,14 @@ class Engine;
 class HouseAds;
 }  // namespace lap
 
+namespace lap::game {
+class LocalAchievements;
+}
+
 namespace lap::outreach {
 
 class HouseAdsOverlay;
-class LocalAchievements;
+using game::LocalAchievements;
 
 class OutreachSystem final : public EngineSystem {
 public:

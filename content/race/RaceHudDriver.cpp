@@ -2,11 +2,9 @@
 
 #include "game/race/GameUI.h"
 #include "game/vehicle/VehicleControl.h"
-#include "platform/input/Input.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Time.h"
 #include "platform/scene/Transform.h"
-#include "platform/services/ServicesSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiStyle.h"
@@ -20,14 +18,6 @@ void RaceHudDriver::Update() {
     game::GameUI* ui = gameUI.get();
     if (ui == nullptr) return;
     const float unscaled = Time::unscaledDeltaTime();
-
-    // The back key: pause a running race, resume a paused one (not before the tap, not once the
-    // results show or the scene is being left, nor while an ad covers the screen: the key closes it).
-    if (Input::GetKeyDown(KeyCode::Escape) && !Services::screenCovered() && !ui->gameFinish && !ui->isLeaving()) {
-        GameObject* paused = ui->puasedPanel.get();
-        if (paused != nullptr && paused->activeSelf()) ui->ResumeLevel();
-        else if (ui->isStart) ui->PuasedLevel();
-    }
 
     if (ui::Image* fill = boostFill.get()) {
         const game::VehicleControl* car = ui->playerScript.get();

@@ -4,8 +4,7 @@
 // position number in gold while leading, the intro card shown during the intro, the
 // tap-to-start text's slow pulse, the countdown digit's pop, and the results' prize lines
 // appearing one after another. It only reads the race state and writes looks; no rule depends
-// on it. It also maps the back key (Escape, a phone's back button) to the pause panel: in a
-// running race it pauses, while paused it resumes. Main thread only.
+// on it. Main thread only.
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
 

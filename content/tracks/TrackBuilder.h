@@ -25,9 +25,10 @@
 //
 // Braking flags: a marker is a braking waypoint where the computer driver, which brakes hard
 // through every flagged stretch and accelerates through every other, must brake to take the road
-// ahead: its lap is driven on paper from a model of the Hard opponent (see TrackGeometry.h).
+// ahead: its lap is driven on paper from a model of the Hard opponent (game/track/RacingLine.h).
 #include "content/tracks/TrackData.h"
 #include "content/tracks/TrackLoader.h"
+#include "game/track/RacingLine.h"
 #include "platform/core/Bounds.h"
 #include "platform/core/Image.h"
 #include "platform/core/Mesh.h"
@@ -48,16 +49,7 @@ class Transform;
 namespace lap::content {
 
 // One resampled point of the centre line (about every 2 m), index i mod N everywhere.
-struct TrackSample {
-    float s = 0.0f;          // arc length from the spline start, m
-    Vector3 position;        // centre of the road surface
-    Vector3 tangent;         // unit, along the direction of travel
-    Vector3 right;           // unit, across the road to the driver's right (banked)
-    Vector3 up;              // unit road normal (banked)
-    float width = 12.0f;     // m
-    float bank = 0.0f;       // degrees
-    float curvature = 0.0f;  // signed plan curvature, 1/m, positive = right turn
-};
+using TrackSample = game::RoadSample;
 
 // One waypoint marker as prepared (the built marker object is named std::to_string(number)).
 struct WaypointInfo {

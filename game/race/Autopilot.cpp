@@ -23,7 +23,6 @@ namespace lap::game {
 
 namespace {
 
-constexpr float kReadoutPerMps = 2.7f;  // VehicleControl::speed = |v| * 2.7
 constexpr float kDeg = 57.29578f;
 
 bool active(const Ref<GameObject>& go) { return go && go->activeInHierarchy(); }
@@ -297,7 +296,7 @@ void Autopilot::plan() {
 
     const Transform& self = car->transform();
     const Vector3 pos = self.position();
-    const float v = car->speed / kReadoutPerMps;
+    const float v = car->speed / VehicleControl::kSpeedPerMps;
     localize(pos);
 
     // Steering: pure pursuit on a point of the line ahead, seen from where the car will be once
@@ -523,7 +522,7 @@ void Autopilot::cruise() {
     // S-bends, so the car finds the ramps; back out of walls like on a track.
     VehicleControl* car = car_.get();
     GameUI* ui = ui_.get();
-    const float v = car->speed / kReadoutPerMps;
+    const float v = car->speed / VehicleControl::kSpeedPerMps;
     const float dt = Time::fixedDeltaTime();
     cruiseTime_ += dt;
     steerCmd_ = 0.3f * std::sin(cruiseTime_ * 0.45f) + 0.1f * std::sin(cruiseTime_ * 1.7f);

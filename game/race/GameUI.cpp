@@ -12,10 +12,12 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "platform/render/BlurEffect.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Time.h"
+#include "platform/services/ServicesSystem.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Image.h"
@@ -163,6 +165,16 @@ void GameUI::Update() {
     RacePath* r = racePath();
     if (r == nullptr || !r->freeStyle) updatePositions();
     if (isStart) updateIntro(dt);
+    updateBackKey();
+}
+
+void GameUI::updateBackKey() {
+    // Not before the tap, not once the results show or the scene is being left, nor while an ad
+    // covers the screen: the key closes the ad instead.
+    if (!Input::GetKeyDown(KeyCode::Escape) || Services::screenCovered() || gameFinish || leaving_) return;
+    GameObject* paused = puasedPanel.get();
+    if (paused != nullptr && paused->activeSelf()) ResumeLevel();
+    else if (isStart) PuasedLevel();
 }
 
 void GameUI::updateLoadingBar(float dt) {

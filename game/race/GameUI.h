@@ -7,7 +7,8 @@
 // player's lap is counted and the chase camera sets gameFinish -> results once -> restart or menu.
 //
 // Frame update order: loading bar, results (while gameFinish), free-style score, positions,
-// intro and countdown. Every car's VehicleControl reads gameStart, gameFinish, areYouReady and
+// intro and countdown, then the back key (Escape, a phone's back button): in a running race it
+// pauses, while paused it resumes. Every car's VehicleControl reads gameStart, gameFinish, areYouReady and
 // which of ButtonsUI / WheelSteerUI / AccelUI is active; AIVehicle sets racerFinish.
 //
 // Sound behaviour kept beyond the race rules:
@@ -147,6 +148,7 @@ private:
     void updateFreestyle();
     void updatePositions();
     void updateIntro(float dt);
+    void updateBackKey();
     RacePath* racePath() const;
     void beginLeave(int sceneNumber);
     void playClip(const std::shared_ptr<AudioClip>& clip);

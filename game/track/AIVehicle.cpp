@@ -161,7 +161,7 @@ void AIVehicle::AIRaceWayPoints() {
     VehicleWay* way = currentWay_.get();
     if (way == nullptr) return;
     accel = 0.5f;
-    if (car != nullptr && steer != 0.0f && car->speed > 30.0f && way->settingRace.brakeing) accel = -std::fabs(steer);
+    if (car != nullptr && steer != 0.0f && car->speed > kBrakeAboveSpeed && way->settingRace.brakeing) accel = -std::fabs(steer);
     if (waysActive) return;
     Transform* following = way->way_next.get();
     if (following == nullptr) {

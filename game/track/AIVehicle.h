@@ -39,6 +39,10 @@ class VehicleWay;
 
 class AIVehicle : public Behaviour {
 public:
+    // On a braking waypoint the driver brakes while its speed readout (VehicleControl::speed) is
+    // above this; the braking flags are planned with the same figure (game/track/RacingLine.h).
+    static constexpr float kBrakeAboveSpeed = 30.0f;
+
     // --- settings (car template) ---------------------------------------------------------------
     float restTime = 5.0f;           // s, length of the reset countdown
     float nextPointDistance = 5.0f;  // m, a target counts as reached when the nose is closer

@@ -232,7 +232,7 @@ void VehicleControl::FixedUpdate() {
     const float dt = Time::fixedDeltaTime();
 
     // 1-2. Speed readout and centre of mass.
-    speed = body->velocity().magnitude() * 2.7f;
+    speed = body->velocity().magnitude() * kSpeedPerMps;
     body->setCenterOfMass(carSetting.shiftCentre);
 
     // 3-4. Input by mode, then the hold and finish rules (only inside a race).

@@ -172,7 +172,10 @@ public:
     float curTorque = 100.0f;   // torque base of this step
     float powerShift = 100.0f;  // boost reserve 0..100
     bool shifmotor = false;     // boost available
-    float speed = 0.0f;         // |velocity| × 2.7
+    // The speed readout per m/s: `speed`, the speedometer and every speed the game states in
+    // readout units (thresholds, results) go through it.
+    static constexpr float kSpeedPerMps = 2.7f;
+    float speed = 0.0f;         // |velocity| × kSpeedPerMps
     int32_t currentGear = 1;    // index into carSetting.gears; 0 reverse
     float motorRPM = 0.0f;
     float wantedRPM = 0.0f;

@@ -1,8 +1,14 @@
 #pragma once
 // Small track files for tests, as JSON built in code so each case states only what it changes.
+#include "content/tracks/TrackGeometry.h"
+#include "content/tracks/TrackLoader.h"
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace lap::content::test {
@@ -52,6 +58,27 @@ inline nlohmann::json HairpinTrack() {
     auto A = [](float r, float ang) { return nlohmann::json{{"arc", {{"radius", r}, {"angle", ang}, {"dir", "right"}}}}; };
     t["segments"] = {S(320), A(20, 180), S(320), A(20, 180)};
     return t;
+}
+
+// A fixture file parsed (the test fails when it does not load).
+inline std::shared_ptr<const TrackData> Load(const nlohmann::json& j) {
+    TrackLoadResult r = TrackLoader::Parse(j.dump(), "fixture.json");
+    EXPECT_TRUE(r.ok()) << r.message();
+    return r.track;
+}
+
+// Its centre line.
+inline Centreline Line(const TrackData& t) {
+    Centreline c;
+    std::vector<TrackError> errors;
+    EXPECT_TRUE(BuildCentreline(t, c, errors));
+    return c;
+}
+
+// Arc length s measured from the finish line.
+inline float Rel(const TrackData& t, float length, float s) {
+    float r = std::fmod(s - t.finishS, length);
+    return r < 0.0f ? r + length : r;
 }
 
 }  // namespace lap::content::test

@@ -3,7 +3,7 @@
 #include "OutreachFixture.h"
 
 #include "content/outreach/HouseAdsOverlay.h"
-#include "content/outreach/LocalAchievements.h"
+#include "game/outreach/LocalAchievements.h"
 #include "content/outreach/Outreach.h"
 #include "content/outreach/OutreachSystem.h"
 #include "game/outreach/AdBreaks.h"

@@ -12,6 +12,7 @@
 #include "platform/render/BlurEffect.h"
 #include "platform/scene/EngineSystem.h"
 #include "platform/scene/Time.h"
+#include "platform/services/ServicesSystem.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/CanvasGroup.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,39 @@ TEST(RacePause, SoundSwitchActsAtOnceAndResumeFollowsTheStoredFlag) {
     r.ui().DisableAudioButton(*r.screens.sound);
     r.ui().ResumeLevel();
     EXPECT_EQ(AudioListener::volume(), 0.0f);
+}
+
+TEST(RacePause, BackKeyPausesARunningRaceAndResumesAPausedOne) {
+    struct Case {
+        const char* name;
+        std::function<void(UiRig&)> before;
+        bool pausedAfter;
+    };
+    const Case cases[] = {
+        {"before the tap", [](UiRig&) {}, false},
+        {"running race", [](UiRig& r) { r.t->Start(); }, true},
+        {"paused race", [](UiRig& r) { r.t->Start(); r.ui().PuasedLevel(); }, false},
+        {"results shown", [](UiRig& r) { r.t->Start(); r.ui().gameFinish = true; }, false},
+        {"leaving", [](UiRig& r) { r.t->Start(); r.ui().MenuLevel(); }, false},
+        {"ad covers the screen", [](UiRig& r) { r.t->Start(); Services::SetScreenCovered(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MiniTrack::Options o;
+        o.keys = true;
+        UiRig r({}, o);
+        c.before(r);
+        const bool wasPaused = r.screens.paused->activeSelf();
+        r.t->input->SetKey(KeyCode::Escape, true);
+        r.t->Frames(1);
+        r.t->input->SetKey(KeyCode::Escape, false);
+        r.t->Frames(1);
+        Services::SetScreenCovered(false);
+        EXPECT_EQ(r.screens.paused->activeSelf(), c.pausedAfter);
+        if (c.pausedAfter != wasPaused) {
+            EXPECT_EQ(Time::timeScale(), c.pausedAfter ? 0.0f : 1.0f);
+        }
+    }
 }
 
 TEST(RacePause, MusicSwitchMutesOnlyTheMusic) {

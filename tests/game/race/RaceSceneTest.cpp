@@ -181,7 +181,7 @@ TEST(RaceSceneLap, CountedAtTheFinishTriggerAfterTheFinalWaypoint) {
     const Vector3 local = tt.InverseTransformPoint(car->transform().position());
     const auto* box = trigger->GetComponent<BoxCollider>();
     ASSERT_NE(box, nullptr);
-    const float v = car->speed / 2.7f;
+    const float v = car->speed / game::VehicleControl::kSpeedPerMps;
     EXPECT_LT(std::fabs(local.z - box->center().z), box->size().z * 0.5f + v / 60.0f + 2.5f);
     EXPECT_LT(std::fabs(local.x), box->size().x * 0.5f + 1.0f);
     h.Frames(1);

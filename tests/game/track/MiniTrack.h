@@ -12,6 +12,8 @@
 #include "game/track/VehicleWay.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -34,6 +36,7 @@ struct MiniTrack {
         // its stuck countdown blocks its waypoints; tests that move it by hand make it a player car.
         game::VehicleMode opponentMode = game::VehicleMode::AICar;
         bool quiet = true;  // swallow the bare cars' warnings while the scene loads
+        bool keys = false;  // a scripted input device (MiniTrack::input) for tests that press keys
         // Runs before the scene loads (stored settings the race scene reads when it starts).
         std::function<void()> prefs;
         // Runs inside the scene build, after the race controller exists (scene references).
@@ -51,6 +54,7 @@ struct MiniTrack {
     game::VehicleControl* opponent = nullptr;
     game::AIVehicle* playerAI = nullptr;
     game::AIVehicle* opponentAI = nullptr;
+    ScriptedInput* input = nullptr;  // with Options::keys
 
     MiniTrack() : MiniTrack(Options{}) {}
     explicit MiniTrack(const Options& o) {
@@ -60,6 +64,11 @@ struct MiniTrack {
         engine = std::make_unique<Engine>();
         engine->setSynchronousLoads(true);
         engine->AddSystem<PhysicsWorld>();
+        if (o.keys) {
+            auto scripted = std::make_unique<ScriptedInput>();
+            input = scripted.get();
+            engine->AddSystem<InputSystem>(std::move(scripted));
+        }
         engine->RegisterScene({kBuildIndex, "Mini", [this, o](Scene& s) { build(s, o); }, {}});
         engine->RegisterScene({1, "Menu", [](Scene& s) { s.CreateGameObject("Menu"); }, {}});
         std::unique_ptr<LogCapture> quiet;

@@ -126,7 +126,7 @@ TEST(Handling, TenMinutesOfRandomInputsStaySound) {
         maxSpin = std::max(maxSpin, w.magnitude());
     }
     EXPECT_TRUE(finite);
-    EXPECT_LT(maxSpeed * 2.7f, 240.0f) << "faster than the engine allows";
+    EXPECT_LT(maxSpeed * game::VehicleControl::kSpeedPerMps, 240.0f) << "faster than the engine allows";
     EXPECT_LE(maxSpin, 20.0f);
     EXPECT_EQ(rig.physics().stats().nanEvents, 0);
     // Let go, hold the brake: it stops and stays.

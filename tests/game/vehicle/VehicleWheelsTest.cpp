@@ -97,7 +97,7 @@ TEST(VehicleWheels, SteeringAnglesFollowSpeed) {
         TestCar car = MakeTestCar({0, 0.4f, 0}, {.control = ControlMode::touch});
         w.Run(0.2f);
         car.vc->steer = c.steer;  // touch scheme without a panel: steer stays as written
-        car.body->setVelocity({0.0f, 0.0f, c.speed / 2.7f});
+        car.body->setVelocity({0.0f, 0.0f, c.speed / game::VehicleControl::kSpeedPerMps});
         w.Run(0.02f);
         EXPECT_NEAR(car.wheels[0]->steerAngle(), c.front, 0.05f);
         EXPECT_NEAR(car.wheels[1]->steerAngle(), c.front, 0.05f);

@@ -1,14 +1,14 @@
 #pragma once
-// LocalAchievements: the achievements and leaderboard views of this game, built from the saved
+// LocalAchievements: the achievements and leaderboard of this game, decided from the saved
 // progress (stars, best times, best ranks, unlocks, owned cars, reward points) - no account and
-// no network. Show*UI opens the view; the outreach overlay (HouseAdsOverlay) draws it and closes
+// no network. Show*UI asks for a view; the scene's outreach overlay draws the entries and closes
 // it. Main thread only.
 #include "platform/services/AchievementsService.h"
 
 #include <string>
 #include <vector>
 
-namespace lap::outreach {
+namespace lap::game {
 
 class LocalAchievements final : public AchievementsService {
 public:
@@ -33,4 +33,4 @@ private:
     View view_ = View::None;
 };
 
-}  // namespace lap::outreach
+}  // namespace lap::game

@@ -1,13 +1,11 @@
-#include "content/outreach/LocalAchievements.h"
+#include "game/outreach/LocalAchievements.h"
 
 #include "game/common/FormatSeconds.h"
 #include "game/state/Keys.h"
 
 #include <algorithm>
 
-namespace lap::outreach {
-
-namespace Keys = game::Keys;
+namespace lap::game {
 
 namespace {
 constexpr int kRaceLevels = 8;   // levels 0-7
@@ -55,7 +53,7 @@ std::vector<LocalAchievements::Entry> LocalAchievements::Leaderboard() {
         Entry e;
         e.title = l == kFreeStyle ? "FREE STYLE" : "TRACK " + std::to_string(l + 1);
         if (best > 0.0f) {
-            e.detail = game::FormatSeconds(best);
+            e.detail = FormatSeconds(best);
             if (l != kFreeStyle) e.detail += "   " + stars(std::clamp(Keys::LevelStar(l).get(0), 0, 3));
             if (rank > 0) e.detail += "   best rank " + std::to_string(rank);
             e.earned = true;
@@ -67,4 +65,4 @@ std::vector<LocalAchievements::Entry> LocalAchievements::Leaderboard() {
     return rows;
 }
 
-}  // namespace lap::outreach
+}  // namespace lap::game
