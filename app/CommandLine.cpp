@@ -42,6 +42,7 @@ std::string Usage() {
            "  --fullscreen           full-screen window\n"
            "  --quality Q            rendering quality 0-3 for this run\n"
            "  --dump-prefs           print the saved store as JSON after the run\n"
+           "  --telemetry FILE       write the player's car at every physics step to FILE, one JSON object a line\n"
            "  --help                 this text\n"
            "  --version              the game's version\n";
 }
@@ -109,6 +110,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             int q = 0;
             if (!parseNumber(v, q) || q < 0 || q > 3) r.error = fmt::format("--quality wants 0, 1, 2 or 3, not '{}'", v);
             else o.quality = q;
+        } else if (a == "--telemetry") {
+            if (!value(o.telemetry)) return r;
         } else if (a == "--size") {
             if (!value(v)) return r;
             if (!parseSize(v, o.width, o.height)) r.error = fmt::format("--size wants WIDTHxHEIGHT such as 1280x720, not '{}'", v);

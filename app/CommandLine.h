@@ -25,6 +25,7 @@ struct Options {
     std::optional<int> car;             // player car index
     std::string controls;               // "Buttons", "WheelSteer", "Accel"; empty = as stored
     std::optional<int> quality;         // 0-3
+    std::string telemetry;              // JSON lines of the player's car per physics step; empty: none
     int width = 1280, height = 720;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/Backends.h"
 #include "app/RaceLaunch.h"
+#include "app/TelemetryWriter.h"
 #include "content/cars/CarTemplates.h"
 #include "content/menu/MenuScene.h"
 #include "content/race/RaceScene.h"
@@ -88,9 +89,22 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
 }
 
 int runEngine(const Options& options, PrefStore& store) {
+    // The telemetry file is the caller's choice of path: one that cannot be written is a usage
+    // error, found before anything starts. It outlives the engine, which steps it.
+    std::unique_ptr<TelemetryWriter> telemetry;
+    if (!options.telemetry.empty()) {
+        std::string error;
+        telemetry = TelemetryWriter::Open(options.telemetry, &error);
+        if (!telemetry) {
+            std::fprintf(stderr, "lapline: --telemetry cannot write '%s': %s\n\n%s", options.telemetry.c_str(), error.c_str(),
+                         Usage().c_str());
+            return 2;
+        }
+    }
     // The window and services outlive the engine, whose systems use them until it is gone.
     Backends backends;
     Engine engine;
+    if (telemetry) engine.AddExternalSystem(telemetry.get());
     engine.setSynchronousLoads(options.headless);
     engine.AddSystem<StorageSystem>(store);
     if (options.headless) {

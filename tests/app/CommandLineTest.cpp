@@ -9,7 +9,8 @@ using namespace lap::app;
 TEST(CommandLine, ValidOptions) {
     const ParseResult r = ParseCommandLine({"--headless", "--race", "3", "--difficulty", "Hard", "--car", "2",
                                             "--autopilot", "--data-dir", "/tmp/x", "--seed", "42", "--frames", "600",
-                                            "--size", "800x600", "--screenshot", "a.png", "--dump-prefs"});
+                                            "--size", "800x600", "--screenshot", "a.png", "--dump-prefs",
+                                            "--telemetry", "drive.jsonl"});
     ASSERT_TRUE(r.ok()) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless && o.autopilot && o.dumpPrefs);
@@ -22,6 +23,7 @@ TEST(CommandLine, ValidOptions) {
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
     EXPECT_EQ(o.screenshot, "a.png");
+    EXPECT_EQ(o.telemetry, "drive.jsonl");
 }
 
 TEST(CommandLine, BadOptionsSayWhatIsWrong) {
@@ -38,6 +40,7 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
         {{"--seed", "x"}, "--seed wants"},
         {{"--data-dir", "--headless"}, "--data-dir needs a value"},
         {{"--quality", "4"}, "0, 1, 2 or 3"},
+        {{"--telemetry", "--headless"}, "--telemetry needs a value"},
     };
     for (const Case& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);
