@@ -1,7 +1,7 @@
 // Cost of the physics step with box cars on the proving ground: microseconds per car per fixed step
 // (0.02 s, two substeps), and how much faster than real time a 3-minute drive of two cars runs.
-#include "content/proving/BoxCar.h"
-#include "content/proving/ProvingGround.h"
+#include "testing/BoxCar.h"
+#include "testing/ProvingGround.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"

@@ -7,7 +7,7 @@
 //            (each repeated, its clocks restored) and scaled by the calls the race made;
 //   rest:    everything else (car models, race controller, chase camera, UI layout and draw list,
 //            audio sync, render bookkeeping, engine overhead).
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/Autopilot.h"

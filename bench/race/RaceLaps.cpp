@@ -8,7 +8,7 @@
 // Environment: LAPS_SEEDS (races per track, default 4), LAPS_DIFF (Easy | Medium | Hard, default
 // Hard), LAPS_LEVELS (e.g. "1,7"; default every race level), LAPS_VERBOSE (one line per race:
 // the opponent's model, its lap and its holds).
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/Autopilot.h"

@@ -2,7 +2,7 @@
 // driver drive (/tmp/h-way.csv: the waypoints; /tmp/h-trace.csv: both cars every 0.1 s).
 // Environment: LEVEL, DIFF, SCHEME, SEED, CAR, SECONDS, SOLO (no opponent), RAYS (print every
 // tagged hit of the opponent's obstacle rays: time, ray, object hit, distance).
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"

@@ -4,7 +4,7 @@
 // layout at input poll and again at render, and the draw list.
 //   arg 0: the HUD as the frame left it (the draw list of an unchanged screen);
 //   arg 1: the race clock's label rewritten first (one text changed, as every frame of a race).
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"

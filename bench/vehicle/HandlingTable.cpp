@@ -2,7 +2,7 @@
 // readout, 0-100 time, braking distance from 100, skid-pad lateral g, slope drift, rest jitter,
 // the wall test, and a lap of the proving ground's circuit. The figures the car files are tuned
 // with; the handling tests assert the ranges for the garage's default and extreme cars.
-#include "content/cars/CarHandling.h"
+#include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 
 #include <cstdio>

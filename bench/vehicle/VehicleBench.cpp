@@ -2,7 +2,7 @@
 // bodies) per car for 1, 2, 8 and 32 cars driving on the proving ground, and a whole 3-minute
 // drive of two cars round the proving ground's circuit, headless on one core (how many times
 // faster than real time).
-#include "content/cars/CarHandling.h"
+#include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/physics/Rigidbody.h"

@@ -1,7 +1,7 @@
 // The garage through the real menu scene: browsing, buying cars, upgrades and their cap, the
 // paint shop (prices, previews, ownership per car name), and the sound behaviour for damaged
 // saved data (car and texture numbers outside the lists, short car lists, owned textures priced).
-#include "tests/game/menu/MenuHarness.h"
+#include "testing/MenuHarness.h"
 
 #include "content/cars/CarTemplates.h"
 #include "game/menu/Details.h"

@@ -2,7 +2,7 @@
 // sliders, price and caption labels, "CurrentCar" written every frame in the garage), the orbiting
 // camera, the garage car simulating on its turntable, the UI and the render queues. Own binary: it
 // replaces the global allocator to count (tests/support/AllocationCounter.h).
-#include "tests/game/menu/MenuHarness.h"
+#include "testing/MenuHarness.h"
 
 #include "game/menu/MainMenu.h"
 #include "platform/input/ScriptedInput.h"

@@ -1,6 +1,6 @@
 // The menu scene's start-up: first-run seeding, what stored values do at the next start, the
 // level list's states from stored progress, and the boot scene's wait.
-#include "tests/game/menu/MenuHarness.h"
+#include "testing/MenuHarness.h"
 
 #include "game/menu/MainMenu.h"
 #include "game/menu/loadMainScene.h"

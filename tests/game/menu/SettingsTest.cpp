@@ -1,6 +1,6 @@
 // Settings, difficulty and the race button, erase with its confirmation, the back key, the menu
 // camera, and the link buttons, through the real menu scene.
-#include "tests/game/menu/MenuHarness.h"
+#include "testing/MenuHarness.h"
 
 #include "game/menu/CameraAround.h"
 #include "game/menu/MainMenu.h"

@@ -1,7 +1,7 @@
 // The whole game headless: boot, menu, a car and an upgrade bought, a level and difficulty
 // picked, a race driven by the autopilot to its results, and back to the menu, whose level list
 // and money show the result.
-#include "tests/game/menu/MenuHarness.h"
+#include "testing/MenuHarness.h"
 
 #include "game/common/FormatSeconds.h"
 #include "game/menu/MainMenu.h"

@@ -3,7 +3,7 @@
 // start just outside the car's flanks (not inside its own hull, and not metres out at the
 // barriers), and from the grid no ray may see the other car or a barrier, or the opponent would
 // stand braking when the race starts.
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "content/cars/CarTemplates.h"
 #include "game/track/AIVehicle.h"

@@ -3,7 +3,7 @@
 // camera and its HUD texts, the screens laid out and drawn, and the render queues. Sound is left
 // out: the null audio backend records every voice it starts, which is what it is for. Own binary:
 // it replaces the global allocator to count.
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "game/race/GameUI.h"
 #include "game/track/AIVehicle.h"

@@ -1,7 +1,7 @@
 // The real race scenes, headless: what a scene holds, the tap and the countdown with the cars held
 // on their brakes, the wrong-way reset of a lost player car, the lap counted at the finish
 // trigger, pause through the on-screen buttons, and the free-style score.
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "content/race/RaceScene.h"
 #include "game/race/Autopilot.h"

@@ -4,7 +4,7 @@
 // length, no reset of the autopilot's car, and the results in the store. Also: a stalled opponent
 // is freed by the stuck rule and still finishes, a keyboard-mode car finishes on the named axes,
 // the same seed replays the same race, and the saved file holds the results after a restart.
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/Autopilot.h"

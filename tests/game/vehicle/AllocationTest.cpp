@@ -2,7 +2,7 @@
 // ground (its physics step, the wheel model, the engine sound, lights, boost and ground effects),
 // once every wheel has made its ground-effect object. Counts every global operator new of this
 // test binary.
-#include "content/cars/CarHandling.h"
+#include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 #include "game/vehicle/VehicleControl.h"
 

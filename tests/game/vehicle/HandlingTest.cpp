@@ -1,7 +1,7 @@
 // Handling of the shipped cars on the proving ground, driven through VehicleControl with the
 // player's inputs. Ranges, not exact figures: the cars are tuned with these numbers and a change
 // of the tyre model or of a car file that leaves them in range is fine.
-#include "content/cars/CarHandling.h"
+#include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Random.h"

@@ -1,7 +1,7 @@
 // After warm-up, a physics step allocates nothing: wheels, contacts, events and write-back run on
 // storage sized during the first steps. Counts every global operator new of this test binary.
-#include "content/proving/BoxCar.h"
-#include "content/proving/ProvingGround.h"
+#include "testing/BoxCar.h"
+#include "testing/ProvingGround.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/PhysicsWorld.h"

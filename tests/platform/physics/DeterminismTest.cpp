@@ -1,6 +1,6 @@
 // The same scene built the same way with the same inputs gives the same state, bit for bit.
-#include "content/proving/BoxCar.h"
-#include "content/proving/ProvingGround.h"
+#include "testing/BoxCar.h"
+#include "testing/ProvingGround.h"
 #include "platform/core/Random.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"

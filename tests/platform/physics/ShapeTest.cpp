@@ -2,7 +2,7 @@
 // roads without edge bumps, long boxes hit by every cast, and material friction and bounce.
 #include "PhysicsFixture.h"
 
-#include "content/proving/BoxCar.h"
+#include "testing/BoxCar.h"
 #include "platform/core/Log.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"

@@ -2,8 +2,8 @@
 // Driving the box car's wheels directly, as the car component does each fixed step, and measuring.
 #include "PhysicsFixture.h"
 
-#include "content/proving/BoxCar.h"
-#include "content/proving/ProvingGround.h"
+#include "testing/BoxCar.h"
+#include "testing/ProvingGround.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/scene/GameObject.h"
 

@@ -1,4 +1,4 @@
-#include "tests/game/menu/MenuHarness.h"
+#include "testing/MenuHarness.h"
 
 #include "content/menu/MenuScene.h"
 #include "content/race/RaceScene.h"

@@ -1,5 +1,5 @@
 #pragma once
-// CarHandling: headless measurements of a car template on the proving ground (content/proving),
+// CarHandling: headless measurements of a car template on the proving ground (testing/ProvingGround.h),
 // driven through VehicleControl exactly as a player drives it (the named axes "Horizontal" and
 // "Vertical" and the "Jump" button of the simple scheme, through ScriptedInput), with the race
 // running (a race controller whose gameStart is set) unless a test says otherwise.
@@ -22,7 +22,7 @@
 // Units as above; every run is deterministic for a given car and settings. Main thread.
 #include "content/cars/CarData.h"
 #include "content/cars/CarTemplates.h"
-#include "content/proving/ProvingGround.h"
+#include "testing/ProvingGround.h"
 #include "platform/scene/Engine.h"
 #include "platform/storage/PrefStore.h"
 

@@ -1,4 +1,4 @@
-#include "content/proving/BoxCar.h"
+#include "testing/BoxCar.h"
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"

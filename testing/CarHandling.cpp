@@ -1,4 +1,4 @@
-#include "content/cars/CarHandling.h"
+#include "testing/CarHandling.h"
 
 #include "game/race/GameUI.h"
 #include "game/vehicle/VehicleControl.h"

@@ -1,4 +1,4 @@
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "content/race/RaceScene.h"
 #include "game/race/Autopilot.h"

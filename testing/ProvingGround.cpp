@@ -1,4 +1,4 @@
-#include "content/proving/ProvingGround.h"
+#include "testing/ProvingGround.h"
 
 #include "platform/core/Quaternion.h"
 #include "platform/physics/BoxCollider.h"
