@@ -2,7 +2,7 @@
 #include "app/Launcher.h"
 #include "app/TelemetryWriter.h"
 #include "game/race/GameUI.h"
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
