@@ -56,6 +56,14 @@ public:
     // Human-readable reason of the last failed Write or Flush.
     virtual const std::string& lastError() const = 0;
 
+    // Why progress cannot be saved right now, as one line for the player and the log ("progress
+    // can't be saved: the disk is full"); empty while saving works. Set when the storage was found
+    // unusable at start and by each failed Write; cleared by a successful one.
+    virtual const std::string& problem() const {
+        static const std::string none;
+        return none;
+    }
+
     // Where the values live, for log lines ("/home/u/.local/share/lapline/prefs.db", "memory").
     virtual std::string describe() const = 0;
 };

@@ -65,6 +65,9 @@ void PrefStore::Attach(std::unique_ptr<PrefBackend> backend) {
     // Whatever was set before the backend came is not in it yet: memory wins and is written.
     for (auto& kv : map_) markDirty(kv);
     loadFrom(*backend_);
+    // A backend that could not use its storage has said so in the log already: the first failed
+    // commit is not a new failure to report.
+    failing_ = !backend_->problem().empty();
 }
 
 void PrefStore::loadFrom(PrefBackend& backend) {
@@ -207,6 +210,17 @@ void PrefStore::DeleteAll() {
 
 // --- commits ------------------------------------------------------------------------------------
 
+const std::string& PrefStore::saveProblem() const {
+    static const std::string none;
+    return backend_ ? backend_->problem() : none;
+}
+
+size_t PrefStore::pendingChangeCount() const {
+    if (!hasPendingChanges()) return 0;
+    if (backend_->wantsEverything()) return liveCount_ + (clearAll_ ? 1 : 0);
+    return dirty_.size() + (clearAll_ ? 1 : 0);
+}
+
 bool PrefStore::hasPendingChanges() const {
     if (!backend_) return false;
     return clearAll_ || !dirty_.empty() || backend_->wantsEverything();
@@ -253,8 +267,10 @@ CommitResult PrefStore::commit(bool force) {
         ++failuresInRow_;
         lastFailure_ = std::chrono::steady_clock::now();
         if (!failing_) {
-            Log::Warn("could not save progress to {}: {}; keeping {} change(s) in memory and trying again",
-                      backend_->describe(), backend_->lastError(), scratch_.size() + (clearAll_ ? 1 : 0));
+            const std::string& problem = backend_->problem();
+            Log::Warn("{}{}could not save progress to {}: {}; keeping {} change(s) in memory and trying again", problem,
+                      problem.empty() ? "" : " (", backend_->describe(), backend_->lastError(),
+                      scratch_.size() + (clearAll_ ? 1 : 0));
             failing_ = true;
         }
         scratch_.clear();

@@ -93,6 +93,11 @@ public:
 
     // --- commits ------------------------------------------------------------------------------
     bool hasPendingChanges() const;
+    // Changes the backend has not stored yet (a DeleteAll counts as one).
+    size_t pendingChangeCount() const;
+    // Why progress cannot be saved right now, for the player ("progress can't be saved: the disk is
+    // full"); empty while saving works or without a backend. See PrefBackend::problem().
+    const std::string& saveProblem() const;
     // The frame's commit: writes pending changes, unless an earlier commit failed less than
     // retryInterval() ago.
     CommitResult Commit();

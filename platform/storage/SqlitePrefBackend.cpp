@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cerrno>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -92,22 +93,34 @@ int execSql(sqlite3* db, const char* sql, std::string& reason) {
 
 bool isLockedCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-// Codes that say something is wrong with the file itself (as opposed to the folder, the disk or
-// another process): such a file is moved aside.
+// Codes that say the file's own bytes are wrong: such a file is moved aside. Everything else (an
+// I/O error, a full disk, a read-only folder or mount, a file that cannot be opened) is a problem
+// of the disk or the folder that goes away: the save is kept where it is and written once it can be.
 bool isDamageCode(int rc) {
     switch (rc & 0xff) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-        case SQLITE_CANTOPEN:
-        case SQLITE_IOERR:
         case SQLITE_FORMAT:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
             return true;
         default:
             return false;
     }
 }
+
+// What stops saving, in the player's words, from the failing code and the system's errno.
+std::string playerReason(int rc, int sysErrno) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL || rc == SQLITE_IOERR_SHMSIZE || sysErrno == ENOSPC) return "the disk is full";
+    if (sysErrno == EDQUOT) return "the disk quota is used up";
+    if (sysErrno == EROFS) return "the disk is read-only";
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || sysErrno == EACCES || sysErrno == EPERM)
+        return "the save folder is read-only";
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "another program is using the save file";
+    if (primary == SQLITE_IOERR) return "the disk reports an error";
+    return "the save file cannot be written";
+}
+
+std::string problemLine(const std::string& reason) { return "progress can't be saved: " + reason; }
 
 std::string timestamp() {
     const std::time_t now = std::time(nullptr);
@@ -153,7 +166,8 @@ std::unique_ptr<SqlitePrefBackend> SqlitePrefBackend::Open(const fs::path& folde
 SqlitePrefBackend::~SqlitePrefBackend() { closeDb(); }
 
 SqlitePrefBackend::Failure SqlitePrefBackend::validate(sqlite3* db, bool mayCreate, std::string& reason) {
-    const auto fromCode = [](int rc) {
+    const auto fromCode = [this, db](int rc) {
+        noteFailure(db, rc);
         if (isLockedCode(rc)) return Failure::Locked;
         return isDamageCode(rc) ? Failure::Damaged : Failure::Unavailable;
     };
@@ -205,6 +219,7 @@ SqlitePrefBackend::Failure SqlitePrefBackend::validate(sqlite3* db, bool mayCrea
             kApplicationId, kSchemaVersion);
         if (int rc = execSql(db, create.c_str(), reason); rc != SQLITE_OK) {
             std::string ignored;
+            noteFailure(db, rc);
             if (sqlite3_get_autocommit(db) == 0) execSql(db, "ROLLBACK", ignored);
             return isLockedCode(rc) ? Failure::Locked : Failure::Unavailable;
         }
@@ -241,7 +256,8 @@ SqlitePrefBackend::Failure SqlitePrefBackend::validate(sqlite3* db, bool mayCrea
 SqlitePrefBackend::Failure SqlitePrefBackend::openValidated(sqlite3*& db, std::string& reason) {
     db = nullptr;
     const std::string path = file_.string();
-    const auto classify = [](int rc) {
+    const auto classify = [this](sqlite3* on, int rc) {
+        noteFailure(on, rc);
         return isLockedCode(rc) ? Failure::Locked : isDamageCode(rc) ? Failure::Damaged : Failure::Unavailable;
     };
     // An existing file is checked through a read-only connection first, so that a damaged file and
@@ -250,11 +266,11 @@ SqlitePrefBackend::Failure SqlitePrefBackend::openValidated(sqlite3*& db, std::s
     std::error_code ec;
     if (pathExists(file_) && fs::file_size(file_, ec) > 0 && !ec) {
         sqlite3* check = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &check, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(path.c_str(), &check, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, options_.vfs);
         Failure f = Failure::None;
         if (rc != SQLITE_OK) {
             reason = fmt::format("cannot open it: {}", sqliteError(check, rc));
-            f = classify(rc);
+            f = classify(check, rc);
         } else {
             sqlite3_extended_result_codes(check, 1);
             sqlite3_busy_timeout(check, options_.busyTimeoutMs);
@@ -264,16 +280,17 @@ SqlitePrefBackend::Failure SqlitePrefBackend::openValidated(sqlite3*& db, std::s
         if (f != Failure::None) return f;
     }
 
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, options_.vfs);
     Failure f = Failure::None;
     if (rc != SQLITE_OK) {
         reason = fmt::format("cannot open it: {}", sqliteError(db, rc));
-        f = classify(rc);
+        f = classify(db, rc);
     } else {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, options_.busyTimeoutMs);
         if (sqlite3_db_readonly(db, "main") == 1) {
             reason = "the file is read-only";
+            noteFailure(db, SQLITE_READONLY);
             f = Failure::Unavailable;
         } else {
             f = validate(db, /*mayCreate=*/true, reason);
@@ -366,19 +383,86 @@ bool SqlitePrefBackend::moveAside(const std::string& reason) {
     return true;
 }
 
+std::string SqlitePrefBackend::pathProblem() const {
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(file_, ec);
+    if (ec || own.type() == fs::file_type::not_found) return {};
+    const fs::file_status target = fs::status(file_, ec);
+    if (own.type() == fs::file_type::symlink && target.type() == fs::file_type::not_found) {
+        std::error_code ignored;
+        return fmt::format("is a link to '{}', which does not exist", fs::read_symlink(file_, ignored).string());
+    }
+    if (target.type() == fs::file_type::directory) return "is a folder, not a file";
+    if (target.type() != fs::file_type::regular) return "is not a regular file";
+    return {};
+}
+
+bool SqlitePrefBackend::strayLogMovedAside(const std::string& damage) {
+    const fs::path wal = withSuffix(file_, "-wal");
+    std::error_code ec;
+    if (!pathExists(wal) || fs::file_size(wal, ec) == 0 || ec) return false;
+    // The save on its own, without the log (an immutable read never opens the -wal).
+    sqlite3* db = nullptr;
+    const std::string uri = fileUri(file_, "?immutable=1");
+    std::string reason;
+    Failure f = Failure::Unavailable;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, options_.vfs) == SQLITE_OK)
+        f = validate(db, /*mayCreate=*/false, reason);
+    sqlite3_close_v2(db);
+    if (f != Failure::None) return false;
+    const std::string stamp = timestamp();
+    for (int n = 1; n < 10000; ++n) {
+        const fs::path target = withSuffix(wal, (n > 1 ? fmt::format(".stray-{}-{}", stamp, n) : ".stray-" + stamp).c_str());
+        if (pathExists(target) || pathExists(withSuffix(target, "-shm"))) continue;
+        fs::rename(wal, target, ec);
+        if (ec) {
+            Log::Warn("saved progress '{}' is sound, but the log file '{}' beside it belongs to another database "
+                      "(read with that log: {}) and cannot be moved away: {}",
+                      file_.string(), wal.string(), damage, ec.message());
+            return false;
+        }
+        // The index of the log goes with it; it would describe a log that is no longer there.
+        const fs::path shm = withSuffix(file_, "-shm");
+        if (pathExists(shm)) fs::rename(shm, withSuffix(target, "-shm"), ec);
+        Log::Warn("saved progress '{}' is sound, but the log file beside it belongs to another database (read "
+                  "with that log: {}); moved the log to '{}' and kept the save",
+                  file_.string(), damage, target.string());
+        return true;
+    }
+    return false;
+}
+
 bool SqlitePrefBackend::openFile(bool atStart) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec || !fs::is_directory(folder_, ec)) {
+        const bool inTheWay = !ec || ec == std::errc::not_a_directory || ec == std::errc::file_exists;
         lastError_ = fmt::format("cannot create the data folder '{}': {}", folder_.string(),
-                                 ec ? ec.message() : std::string("a file of that name is in the way"));
+                                 inTheWay ? std::string("a file of that name is in the way") : ec.message());
+        const int err = ec.value();
+        problem_ = problemLine(inTheWay ? std::string("a file is in the way of the save folder")
+                               : err == ENOSPC ? std::string("the disk is full")
+                               : err == EROFS  ? std::string("the disk is read-only")
+                                               : std::string("the save folder cannot be made"));
         if (atStart) Log::Warn("{}; progress of this run is kept in memory until it can be saved", lastError_);
+        return false;
+    }
+    // A folder, or a link that leads nowhere, where the file should be is left as it is (SQLite
+    // would call it an I/O error, or create a file through the link). The save may be behind it (a
+    // link to a disk not mounted yet), so this run never writes there: its own progress, started
+    // without the save, would overwrite better values.
+    if (const std::string kind = pathProblem(); !kind.empty()) {
+        lastError_ = fmt::format("cannot use saved progress '{}': it {}", file_.string(), kind);
+        problem_ = problemLine(fmt::format("{} {}", kFileName, kind));
+        neverWrite_ = true;
+        if (atStart) Log::Warn("{}; it is left as it is, and this run keeps its changes in memory only", problem_ + " ('" + file_.string() + "')");
         return false;
     }
     const bool existed = pathExists(file_);
     std::string reason;
     sqlite3* db = nullptr;
     Failure f = openValidated(db, reason);
+    if (f == Failure::Damaged && existed && strayLogMovedAside(reason)) f = openValidated(db, reason);
     if (f == Failure::Damaged && existed) {
         if (moveAside(reason)) {
             f = openValidated(db, reason);
@@ -392,6 +476,7 @@ bool SqlitePrefBackend::openFile(bool atStart) {
         if (!prepareStatements(reason)) {
             closeDb();
             lastError_ = fmt::format("cannot use saved progress '{}': {}", file_.string(), reason);
+            problem_ = problemLine("the save file cannot be written");
             if (atStart) Log::Warn("{}; progress of this run is kept in memory until it can be saved", lastError_);
             return false;
         }
@@ -402,28 +487,33 @@ bool SqlitePrefBackend::openFile(bool atStart) {
                 closeDb();
                 neverWrite_ = true;
                 lastError_ = fmt::format("saved progress '{}' cannot be read ({}); it is left as it is", file_.string(), readReason);
+                problem_ = problemLine("the save file can't be read, so this run leaves it as it was");
                 Log::Warn("{}; this run keeps its changes in memory only", lastError_);
                 return false;
             }
         }
+        problem_.clear();
         return true;
     }
 
     lastError_ = fmt::format("cannot use saved progress '{}': {}", file_.string(), reason);
+    problem_ = problemLine(f == Failure::Damaged ? std::string("the save file is damaged and cannot be moved aside")
+                                                 : playerReason(failRc_, failErrno_));
     if (!atStart) return false;
     if (pathExists(file_)) {
         std::string roReason;
-        if (loadReadOnly(roReason)) {
-            Log::Warn("{}; loaded it read-only; changes are kept in memory and saved once the file can be written",
-                      lastError_);
+        if (f != Failure::Damaged && loadReadOnly(roReason)) {
+            Log::Warn("{} ({}); loaded it read-only; changes are kept in memory and saved once the file can be written",
+                      problem_, lastError_);
         } else {
             neverWrite_ = true;
+            problem_ = problemLine("the save file can't be read, so this run leaves it as it was");
             Log::Warn("{}; it cannot be read either ({}), so this run keeps its changes in memory only and leaves "
                       "the file as it is",
-                      lastError_, roReason);
+                      lastError_, f == Failure::Damaged ? reason : roReason);
         }
     } else {
-        Log::Warn("{}; progress of this run is kept in memory until it can be saved", lastError_);
+        Log::Warn("{} ({}); progress of this run is kept in memory until it can be saved", problem_, lastError_);
     }
     return false;
 }
@@ -431,7 +521,7 @@ bool SqlitePrefBackend::openFile(bool atStart) {
 bool SqlitePrefBackend::loadReadOnly(std::string& reason) {
     sqlite3* db = nullptr;
     const std::string path = file_.string();
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, options_.vfs);
     Failure f = Failure::Unavailable;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, options_.busyTimeoutMs);
@@ -439,13 +529,16 @@ bool SqlitePrefBackend::loadReadOnly(std::string& reason) {
     } else {
         reason = sqliteError(db, rc);
     }
-    if (f != Failure::None && !pathExists(withSuffix(file_, "-wal"))) {
-        // A WAL database cannot be read without its -shm, which a read-only folder cannot hold. With
-        // no -wal file there is nothing outside the main file, so read it as immutable.
+    std::error_code ec;
+    const fs::path wal = withSuffix(file_, "-wal");
+    if (f != Failure::None && (!pathExists(wal) || fs::file_size(wal, ec) == 0)) {
+        // A WAL database cannot be read without its -shm, which a read-only folder or a full disk
+        // cannot hold. With no (or an empty) -wal there is nothing outside the main file, so read
+        // it as immutable.
         sqlite3_close_v2(db);
         db = nullptr;
         const std::string uri = fileUri(file_, "?immutable=1");
-        rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, options_.vfs);
         if (rc == SQLITE_OK)
             f = validate(db, /*mayCreate=*/false, reason);
         else
@@ -455,6 +548,11 @@ bool SqlitePrefBackend::loadReadOnly(std::string& reason) {
     sqlite3_close_v2(db);
     if (!ok) loadedRows_.clear();
     return ok;
+}
+
+void SqlitePrefBackend::noteFailure(sqlite3* db, int rc) {
+    failRc_ = rc;
+    failErrno_ = db != nullptr ? sqlite3_system_errno(db) : 0;
 }
 
 // --- reading ------------------------------------------------------------------------------------
@@ -538,6 +636,7 @@ bool SqlitePrefBackend::step(sqlite3_stmt* stmt, const char* what) {
     sqlite3_clear_bindings(stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
     lastRc_ = rc;
+    noteFailure(db_, rc);
     lastError_ = fmt::format("{}: {}", what, sqliteError(db_, rc));
     return false;
 }
@@ -596,8 +695,10 @@ bool SqlitePrefBackend::Write(const PrefChangeSet& changes) {
     if (db_ == nullptr && !openFile(/*atStart=*/false)) return false;
     if (writeTransaction(changes)) {
         wantsEverything_ = false;
+        problem_.clear();
         return true;
     }
+    problem_ = problemLine(playerReason(failRc_, failErrno_));
     // A full disk or a brief lock: keep the connection and retry. Anything else (read-only file,
     // I/O error, damage): reopen next time, which checks the file again.
     const int code = lastRc_ & 0xff;

@@ -13,11 +13,16 @@
 // the background, quitting) checkpoints the log into the database with fsync, which makes it
 // survive power loss as well. synchronous=FULL would fsync on every commit (see bench/storage).
 //
-// Damaged files: a prefs.db that cannot be opened, is not a database, fails PRAGMA
-// integrity_check or has another schema is closed and moved aside with its -wal and -shm files to
+// Damaged files: a prefs.db that is not a database, is corrupt, fails PRAGMA integrity_check or has
+// another schema is closed and moved aside with its -wal and -shm files to
 // prefs.db.broken-YYYYmmdd-HHMMSS (a -N suffix keeps the name unique), a warning names both paths,
 // and a fresh file is started. A file is never deleted. Rows of a sound file that hold a value of
 // the wrong kind are skipped and logged; they stay in the file until their key is written again.
+//
+// Only the file's own bytes count as damage. A full disk, an I/O error, a read-only folder or mount,
+// a prefs.db that is a folder or a link to nothing are problems of the disk or the folder: the save
+// stays where it is, problem() says what stops saving, and commits keep trying. A non-empty -wal
+// that makes a sound save look damaged is another database's log: it alone is moved aside.
 //
 // Unusable folders and files: when the folder cannot be created, the backend says so once in the
 // log and the store runs in memory; later commits try again to open the file, and once one can,
@@ -43,6 +48,7 @@ namespace lap {
 struct SqliteOptions {
     bool synchronousFull = false;  // synchronous=FULL instead of NORMAL (bench, comparisons)
     int busyTimeoutMs = 2000;      // how long to wait for another process's brief lock
+    const char* vfs = nullptr;     // a registered SQLite VFS by name (tests that make the disk fail); null: the default
 };
 
 class SqlitePrefBackend final : public PrefBackend {
@@ -59,6 +65,7 @@ public:
     bool wantsEverything() const override { return !neverWrite_ && (wantsEverything_ || db_ == nullptr); }
     [[nodiscard]] bool Flush() override;
     const std::string& lastError() const override { return lastError_; }
+    const std::string& problem() const override { return problem_; }
     std::string describe() const override { return file_.string(); }
 
     const std::filesystem::path& file() const { return file_; }
@@ -91,6 +98,12 @@ private:
     Failure openValidated(sqlite3*& db, std::string& reason);
     Failure validate(sqlite3* db, bool mayCreate, std::string& reason);
     bool moveAside(const std::string& reason);
+    // A non-empty -wal that makes a sound save look damaged belongs to another database: moved to
+    // prefs.db-wal.stray-YYYYmmdd-HHMMSS (with its -shm) when the save alone passes every check.
+    bool strayLogMovedAside(const std::string& damage);
+    // What is wrong with the save's path itself ("is a folder, not a file"), or empty.
+    std::string pathProblem() const;
+    void noteFailure(sqlite3* db, int rc);
     bool loadReadOnly(std::string& reason);
     bool readRows(sqlite3* db, std::vector<Row>& rows, std::string& reason);
     bool prepareStatements(std::string& reason);
@@ -114,6 +127,9 @@ private:
     bool wantsEverything_ = false;
     bool fullDiskSimulated_ = false;
     int lastRc_ = 0;               // result code of the last failed statement
+    int failRc_ = 0;               // code and errno of the last failure of any kind, for problem_
+    int failErrno_ = 0;
+    std::string problem_;          // see PrefBackend::problem()
     std::string lastError_;
     Stats stats_;
 };

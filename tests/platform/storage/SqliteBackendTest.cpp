@@ -333,7 +333,10 @@ TEST(SqlitePrefBackend, UnusableFolderKeepsValuesInMemoryAndSavesOnceItCan) {
         s->SetInt("frame", frame);
         EXPECT_EQ(s->Commit(), CommitResult::Failed);
     }
-    EXPECT_EQ(log.count("could not save progress"), 1) << log.text();
+    // Said once, when the game started, and not again at each failed commit.
+    EXPECT_EQ(log.count("cannot create the data folder"), 1) << log.text();
+    EXPECT_EQ(log.count("could not save progress"), 0) << log.text();
+    EXPECT_EQ(s->saveProblem(), "progress can't be saved: a file is in the way of the save folder");
     EXPECT_EQ(s->GetInt("CurrentCar"), 2);
     EXPECT_EQ(s->GetInt("frame"), 29);
 
@@ -425,7 +428,12 @@ TEST(SqlitePrefBackend, ReadOnlyFolderLoadsTheSaveKeepsChangesInMemoryAndDoesNot
             if (s->Commit() != CommitResult::Failed) return "a commit into a read-only folder reported success";
         }
         if (s->CommitAndFlush() != CommitResult::Failed) return "CommitAndFlush reported success";
-        if (log.count("could not save progress") != 1) return "expected one failure line, got: " + log.text();
+        // Said once (at the start), as what it is: not damage.
+        if (log.count("progress can't be saved: the save folder is read-only") != 1 || log.count("[warn]") != 1 ||
+            log.contains("damaged"))
+            return "expected one line saying the folder is read-only, got: " + log.text();
+        if (s->saveProblem() != "progress can't be saved: the save folder is read-only")
+            return "the player is told '" + s->saveProblem() + "'";
         if (s->GetInt("CurrentLevelUnlocked") != 6 || s->GetInt("frame") != 9) return "values were lost from memory";
         if (test::FileNames(data) != std::vector<std::string>{"prefs.db"}) return "the folder's files changed";
         return "";
