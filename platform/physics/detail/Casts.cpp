@@ -6,8 +6,8 @@
 namespace lap::physics_detail {
 
 namespace {
-
 constexpr float kHuge = 1e30f;
+}  // namespace
 
 // Entry distance of the ray o + t*d (|d| = 1, 0 <= t <= len) into a sphere; false when it misses or
 // starts inside.
@@ -54,6 +54,8 @@ bool rayCapsule(const btVector3& o, const btVector3& d, float len, const btVecto
     t = best;
     return true;
 }
+
+namespace {
 
 // Entry into a box of half extents e (local frame, centred) grown by r; false when missing or
 // starting inside.

@@ -29,6 +29,26 @@ public:
     float limit = 1.0f;
 };
 
+// The nearest hit on whatever the cast meets.
+struct NearestHit final : CastSink {
+    CastHit best;
+    bool found = false;
+    bool wants(const btCollisionObject*) const override { return true; }
+    void report(const CastHit& h) override {
+        if (h.fraction >= limit) return;
+        best = h;
+        found = true;
+        limit = h.fraction;
+    }
+};
+
+// Entry distance t of the ray o + t*d (|d| = 1, 0 <= t <= len) into a sphere; false when it misses
+// or starts inside.
+bool raySphere(const btVector3& o, const btVector3& d, float len, const btVector3& c, float r, float& t);
+// Entry into the capsule of radius r around the segment a-b, with the outward normal there.
+bool rayCapsule(const btVector3& o, const btVector3& d, float len, const btVector3& a, const btVector3& b, float r,
+                float& t, btVector3& normal);
+
 // Sweeps a sphere of `radius` (0 for a ray) from `from` to `to` through `world`. Starting inside a
 // shape does not report that shape.
 void castThrough(btCollisionWorld& world, const btVector3& from, const btVector3& to, float radius, CastSink& sink);

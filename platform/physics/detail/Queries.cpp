@@ -243,17 +243,7 @@ bool World::colliderRaycast(const Collider& c, const Vector3& origin, const Vect
     btTransform tf;
     const btCollisionObject* obj = nullptr;
     if (!shapePose(*r, tf, obj)) return false;
-    struct One final : CastSink {
-        CastHit best;
-        bool found = false;
-        bool wants(const btCollisionObject*) const override { return true; }
-        void report(const CastHit& h) override {
-            if (h.fraction >= limit) return;
-            best = h;
-            found = true;
-            limit = h.fraction;
-        }
-    } sink;
+    NearestHit sink;
     castShape(obj, r->shape.shape.get(), tf, from, to, 0.0f, r->childIndex, sink);
     if (!sink.found) return false;
     fillHit(out, *r, sink.best.point, sink.best.normal, sink.best.fraction * length, sink.best.triangle);

@@ -114,7 +114,7 @@ void World::castWheel(WheelRec& w, const btTransform& tf, float h) {
     const bool sphere = wc.castShape() == WheelCastShape::Sphere;
     const btVector3 from = H + up * r;
     const btVector3 to = sphere ? H + d * D : H + d * (D + r);
-    castThrough(*dynamics_, from, to, sphere ? r : 0.0f, sink);
+    castGround(*dynamics_, sceneryVersion_, movers(), w.groundCache, from, to, sphere ? r : 0.0f, sink);
     const btCollisionObject* hitObject = sink.found ? sink.best.object : nullptr;
     int part = sink.best.child;
     float c = 0;  // wheel centre offset below the hardpoint

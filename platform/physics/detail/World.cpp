@@ -167,6 +167,7 @@ void World::addCollider(Collider& c) {
 }
 
 void World::unplaceCollider(ColliderRec& r) {
+    ++sceneryVersion_;
     if (r.object && r.inWorld) {
         dynamics_->removeCollisionObject(r.object.get());
         r.inWorld = false;
@@ -236,6 +237,7 @@ void World::addBody(Rigidbody& rb) {
 void World::removeBody(Rigidbody& rb) {
     BodyRec* b = rb.rec_;
     if (b == nullptr) return;
+    ++sceneryVersion_;
     // Keep the motion for a later re-enable.
     if (b->body) {
         rb.pendingVelocity_ = toLap(b->body->getLinearVelocity());
@@ -296,6 +298,9 @@ void World::addWheel(WheelCollider& w) {
     rec->lastMotor = w.motorTorque();
     rec->lastBrake = w.brakeTorque();
     rec->lastSteer = w.steerAngle();
+    // Room for the triangles around a wheel on the densest track meshes: no growth while racing.
+    rec->groundCache.triangles.reserve(256);
+    rec->groundCache.shapes.reserve(16);
     w.rec_ = rec.get();
     wheels_.push_back(std::move(rec));
     pending_ = true;
@@ -871,6 +876,7 @@ void World::freeRemoved() {
 
 void World::flush() {
     if (!pending_) return;
+    ++sceneryVersion_;
     freeRemoved();
     if (reattach_) resolveAttachments();
     // Bodies whose compound changes leave the world before any shape they reference is rebuilt.
@@ -920,6 +926,16 @@ void World::flush() {
             if (!wr->removed && wr->dirty) refreshWheel(*wr);
         pending_ = false;
     }
+}
+
+std::span<const btCollisionObject* const> World::movers() {
+    if (moversVersion_ == sceneryVersion_) return movers_;
+    moversVersion_ = sceneryVersion_;
+    movers_.clear();
+    const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i)
+        if (!isGroundScenery(all[i]) && all[i]->hasContactResponse()) movers_.push_back(all[i]);
+    return movers_;
 }
 
 // --- filtering ----------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/WheelHit.h"
+#include "platform/physics/detail/GroundQuery.h"
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -145,6 +146,7 @@ struct WheelRec {
     float kF = 0.0f, kS = 0.0f, inertia = 1.0f;
     btRigidBody* ground = nullptr;
     btVector3 groundVelocity{0, 0, 0};
+    GroundCache groundCache;    // the static scenery around the wheel's cast
     btVector3 linearImpulse{0, 0, 0}, angularImpulse{0, 0, 0};  // applied to the chassis this substep
 };
 
@@ -242,6 +244,10 @@ public:
     void setGravity(const Vector3& g);
 
     btDiscreteDynamicsWorld& dynamics() { return *dynamics_; }
+    // Version of the static scenery: changes whenever an object is placed, rebuilt, moved while
+    // static, or removed, so that the wheels' ground caches (which point at scenery objects) are
+    // never used past a change.
+    uint64_t sceneryVersion() const { return sceneryVersion_; }
 
 private:
     // The registered rigidbody nearest above a component (its own object first), or null.
@@ -262,6 +268,8 @@ private:
     void collectContacts();
     void solveCar(BodyRec& b, float h);
     void castWheel(WheelRec& w, const btTransform& bodyTf, float h);
+    // Every solid object that is not static scenery, for the wheels (rebuilt once per version).
+    std::span<const btCollisionObject* const> movers();
     void publishWheel(WheelRec& w, float h);
     void purgePairs(const ColliderRec* r);
     void freeRemoved();
@@ -291,6 +299,9 @@ private:
     uint64_t fixedSteps_ = 0;
     int nanEvents_ = 0;
     float substepH_ = 0.01f;
+    uint64_t sceneryVersion_ = 1;
+    uint64_t moversVersion_ = 0;
+    std::vector<const btCollisionObject*> movers_;
 };
 
 }  // namespace lap::physics_detail

@@ -133,6 +133,7 @@ void World::syncFromTransforms(float dt) {
             continue;
         }
         const btTransform tf = colliderWorldTransform(r);
+        if (!(tf == r.object->getWorldTransform())) ++sceneryVersion_;  // wheels' ground caches hold it where it was
         r.object->setWorldTransform(tf);
         r.object->setInterpolationWorldTransform(tf);
         dynamics_->updateSingleAabb(r.object.get());
