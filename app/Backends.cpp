@@ -20,7 +20,9 @@
 #include "platform/render/gl/GlRenderBackend.h"
 #include "platform/services/SystemLinkOpener.h"
 #include "platform/window/SdlInputBackend.h"
+#include "platform/storage/PrefStore.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowPlacement.h"
 #endif
 
 namespace lap::app {
@@ -68,11 +70,16 @@ bool InstallWindowed(Engine& engine, const Options& options, Backends& b, std::s
     wo.width = options.width;
     wo.height = options.height;
     wo.fullscreen = options.fullscreen;
+    // Scripted runs (a set number of frames, the autopilot) keep the size they ask for, so what
+    // they show does not depend on where a player last left the window.
+    const bool scripted = options.frames >= 0 || options.autopilot;
+    if (!scripted) WindowPlacement::Restore(PrefStore::Current(), wo, {.size = options.sizeGiven, .fullscreen = options.fullscreen});
     std::shared_ptr<Window> window(Window::Create(wo, error));
     if (!window) return false;
     b.window = window.get();
     b.windowOwner = window;
     b.window->AttachEngine(&engine);
+    if (!scripted) engine.AddSystem<WindowPlacement>(*b.window, PrefStore::Current());
     engine.AddSystem<InputSystem>(std::make_unique<SdlInputBackend>(b.window));
     installServices(engine, b, std::make_unique<SystemLinkOpener>(), std::make_unique<SystemReachability>());
     ui::UiSystemOptions uo;

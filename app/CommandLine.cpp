@@ -38,8 +38,8 @@ std::string Usage() {
            "  --screenshot FILE      write a PNG of the last frame before exit\n"
            "  --data-dir DIR         keep saved progress in DIR (default: ~/.local/share/lapline)\n"
            "  --seed N               seed of the game's random numbers (same seed, same race)\n"
-           "  --size WxH             window size (default 1280x720)\n"
-           "  --fullscreen           full-screen window\n"
+           "  --size WxH             window size (default: as the window was left, else 1280x720)\n"
+           "  --fullscreen           full-screen window (F11 or Alt+Return switches while playing)\n"
            "  --quality Q            rendering quality 0-3 for this run\n"
            "  --dump-prefs           print the saved store as JSON after the run\n"
            "  --telemetry FILE       write the player's car at every physics step to FILE, one JSON object a line\n"
@@ -115,6 +115,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--size") {
             if (!value(v)) return r;
             if (!parseSize(v, o.width, o.height)) r.error = fmt::format("--size wants WIDTHxHEIGHT such as 1280x720, not '{}'", v);
+            o.sizeGiven = true;
         } else {
             r.error = fmt::format("unknown option '{}'", a);
         }

@@ -27,6 +27,7 @@ struct Options {
     std::optional<int> quality;         // 0-3
     std::string telemetry;              // JSON lines of the player's car per physics step; empty: none
     int width = 1280, height = 720;
+    bool sizeGiven = false;             // --size was given (it wins over the stored window size)
 };
 
 struct ParseResult {

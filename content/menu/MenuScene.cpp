@@ -5,6 +5,7 @@
 #include "content/menu/LevelCards.h"
 #include "content/menu/MenuUi.h"
 #include "content/menu/MenuWidgets.h"
+#include "content/scenes/FpsOverlay.h"
 #include "content/textures/ProceduralTextures.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/CameraAround.h"
@@ -89,6 +90,7 @@ void buildBoot(Scene& scene) {
     auto* view = loader->AddComponent<game::LoadingPill>();
     view->bar = pill;
     view->seconds = game::loadMainScene::kWaitSeconds;
+    EnsureFpsOverlay(scene);
 }
 
 void buildMenu(Scene& scene, const MenuSceneOptions& options) {

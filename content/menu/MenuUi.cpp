@@ -6,6 +6,7 @@
 #include "game/menu/CameraAround.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/Details.h"
+#include "game/menu/DisplaySettings.h"
 #include "game/menu/FitFrame.h"
 #include "game/menu/MainMenu.h"
 #include "game/menu/ModalLayer.h"
@@ -520,7 +521,7 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
     GameObject* p = panelRoot(panels, "SettingsPanel", 0.0f);
     m.GamePanels.Settings = p;
     ui::CreateImage(*p, "Scrim", Place::Fill(), st::scrim);
-    ui::Image* card = ui::CreatePanel(*p, "SettingsCard", Place::At(kC, {0, -44}, {1320, 860}), st::surface);
+    ui::Image* card = ui::CreatePanel(*p, "SettingsCard", Place::At(kC, {0, -62}, {1320, 940}), st::surface);
     card->strokeWidth = 2.0f;
     card->strokeColor = st::stroke;
     GameObject& c = card->gameObject();
@@ -600,8 +601,25 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
         y -= 96.0f;
     }
 
+    // Display: vsync and the frame-rate counter, side by side under the switches.
+    {
+        auto* display = c.AddComponent<game::DisplaySettings>();
+        const float half = (colW - 24) / 2;
+        ui::Toggle* vsync = ui::CreateToggle(c, "vsyncToggle", "Vsync", Place::At(kTL, {rightX, y + 8}, {half, 80}, {0, 1}), true);
+        ui::Toggle* fps = ui::CreateToggle(c, "fpsToggle", "FPS", Place::At(kTL, {rightX + half + 24, y + 8}, {half, 80}, {0, 1}), false);
+        display->vsyncToggle = vsync;
+        display->fpsToggle = fps;
+        Ref<game::DisplaySettings> ref(display);
+        vsync->onValueChanged.AddListener([ref, vsync = Ref<ui::Toggle>(vsync)](bool) {
+            if (game::DisplaySettings* d = ref.get(); d && vsync.get()) d->VsyncChanged(*vsync.get());
+        });
+        fps->onValueChanged.AddListener([ref, fps = Ref<ui::Toggle>(fps)](bool) {
+            if (game::DisplaySettings* d = ref.get(); d && fps.get()) d->FpsCounterChanged(*fps.get());
+        });
+    }
+
     // Links and the erase button.
-    menu::Caption(c, "MoreCaption", "MORE", Place::At(kTL, {rightX, -500}, {colW, 36}, {0, 1}));
+    menu::Caption(c, "MoreCaption", "MORE", Place::At(kTL, {rightX, -588}, {colW, 36}, {0, 1}));
     struct Link {
         const char* name;
         const char* text;
@@ -613,7 +631,7 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
     };
     float x = rightX;
     for (const Link& l : links) {
-        ui::Button* b = ui::CreateButton(c, l.name, l.text, Place::At(kTL, {x, -544}, {(colW - 24) / 2, 88}, {0, 1}));
+        ui::Button* b = ui::CreateButton(c, l.name, l.text, Place::At(kTL, {x, -632}, {(colW - 24) / 2, 88}, {0, 1}));
         menu::SetLabelSize(b->gameObject(), 30);
         const auto op = l.op;
         onClick(b, m, [op](MainMenu& mm) { (mm.*op)(); });

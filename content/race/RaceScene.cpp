@@ -3,6 +3,7 @@
 #include "content/cars/CarTemplates.h"
 #include "content/race/RaceHud.h"
 #include "content/race/RaceSounds.h"
+#include "content/scenes/FpsOverlay.h"
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/GameUI.h"
 #include "game/track/RacePath.h"
@@ -123,6 +124,7 @@ void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
         camObj->transform().SetPositionAndRotation(slot->position() - slot->forward() * chase->distance + Vector3{0, 2.5f, 0},
                                                    Quaternion::Euler(chase->Angle, slot->eulerAngles().y, 0.0f));
     }
+    EnsureFpsOverlay(scene);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // The money balance lives in the funds store (platform/storage/FundsStore.h) under MoneyBalance.
 // Keys starting with "funds:" belong to the funds store; no game key may start with it.
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/window/WindowKeys.h"
 
 #include <cstdint>
 #include <span>
@@ -137,6 +138,10 @@ inline constexpr IntKey QualitySettings{"QualitySettings", 2};
 // AxleSteerConSeed at menu start.
 inline constexpr FloatKey AxleSteerCon{"AxleSteerCon", 0.0f};
 inline constexpr float AxleSteerConSeed = 1.0f;
+// Vsync: 1 on (also absent), 0 off; applied by the window at the end of the frame it changes.
+inline constexpr IntKey Vsync{WindowKeys::Vsync, 1};
+// 1: a frame-rate counter in the screen's corner; 0 or absent: none.
+inline constexpr IntKey ShowFps{WindowKeys::ShowFps, 0};
 // Running total of reward points.
 inline constexpr IntKey AllTimeScore{"AllTimeScore", 0};
 // One-time reward flags: 1 once the button was used.

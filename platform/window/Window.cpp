@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace lap {
@@ -29,6 +30,21 @@ bool ParseWindowSize(std::string_view text, int& width, int& height, std::string
     height = h;
     return true;
 }
+
+namespace {
+// True when at least a grabbable strip of the window (its title bar's width, 64 points down) lies
+// on one of the displays attached now.
+bool onSomeDisplay(int x, int y, int w, int h) {
+    const SDL_Rect want{x, y, std::max(1, std::min(w, 64)), std::max(1, std::min(h, 64))};
+    for (int d = 0, n = SDL_GetNumVideoDisplays(); d < n; ++d) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&want, &bounds, &overlap) == SDL_TRUE &&
+            overlap.w == want.w && overlap.h == want.h)
+            return true;
+    }
+    return false;
+}
+}  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
@@ -64,8 +80,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
 
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (o.x && o.y && onSomeDisplay(*o.x, *o.y, o.width, o.height)) x = *o.x, y = *o.y;
+
     std::unique_ptr<Window> w(new Window());
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    w->window_ = SDL_CreateWindow(o.title.c_str(), x, y, o.width, o.height, flags);
     if (w->window_ == nullptr) {
         std::string why = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -112,6 +131,13 @@ void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, ti
 void Window::SetFullscreen(bool on) {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     refreshSizes();
+}
+
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void Window::GetPlacement(int& x, int& y, int& width, int& height) const {
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &width, &height);
 }
 
 void Window::Present() { SDL_GL_SwapWindow(window_); }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ struct WindowOptions {
     std::string title = "Lapline";
     int width = 1280;            // points
     int height = 720;
+    // Top-left corner in desktop points; none: centred. A position that would put the window off
+    // every display (a monitor since unplugged) is replaced by the centre.
+    std::optional<int> x, y;
     bool fullscreen = false;     // desktop full screen at the display's size
     bool resizable = true;
     bool highDpi = true;
@@ -91,6 +95,9 @@ public:
     void SetVsync(bool on);
     void SetTitle(const std::string& title);
     void SetFullscreen(bool on);
+    bool fullscreen() const;
+    // The window's size (points) and top-left corner as the desktop places it.
+    void GetPlacement(int& x, int& y, int& width, int& height) const;
     SDL_Window* native() const { return window_; }
     // Expires when the window is destroyed: objects that keep a Window* (the input backend) check
     // it, so destroying the window before them is safe.
