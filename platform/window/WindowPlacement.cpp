@@ -35,12 +35,15 @@ bool WindowPlacement::IsFullscreenToggle(const SDL_Event& e) {
     return (k == SDLK_RETURN || k == SDLK_KP_ENTER) && (mods & KMOD_ALT) != 0 && (mods & ~KMOD_ALT) == 0;
 }
 
-WindowPlacement::WindowPlacement(Window& window, PrefStore& store) : window_(window), store_(store) {
+WindowPlacement::WindowPlacement(Window& window, PrefStore& store)
+    : window_(window), windowAlive_(window.lifeToken()), store_(store) {
     listener_ = window_.AddEventListener([this](const SDL_Event& e) { onEvent(e); });
     appliedVsync_ = store_.GetInt(WindowKeys::Vsync, 1) != 0 ? 1 : 0;
 }
 
-WindowPlacement::~WindowPlacement() { window_.RemoveEventListener(listener_); }
+WindowPlacement::~WindowPlacement() {
+    if (!windowAlive_.expired()) window_.RemoveEventListener(listener_);
+}
 
 void WindowPlacement::onEvent(const SDL_Event& e) {
     if (IsFullscreenToggle(e)) {
@@ -68,6 +71,7 @@ void WindowPlacement::storePlacement() {
 }
 
 void WindowPlacement::OnEndOfFrame() {
+    if (windowAlive_.expired()) return;
     const int vsync = store_.GetInt(WindowKeys::Vsync, 1) != 0 ? 1 : 0;
     if (vsync == appliedVsync_) return;
     appliedVsync_ = vsync;

@@ -10,9 +10,12 @@
 // While the game runs it stores the window's size and position (the windowed size, kept while
 // the window is full screen or maximised, so leaving full screen gives it back) and its
 // full-screen state; F11 and Alt+Return switch full screen; the vsync setting is applied at the
-// end of the frame in which it changed. Main thread only.
+// end of the frame in which it changed. The window may be destroyed first; this then does nothing.
+// Main thread only.
 #include "platform/scene/EngineSystem.h"
 #include "platform/window/WindowKeys.h"
+
+#include <memory>
 
 union SDL_Event;
 
@@ -47,6 +50,7 @@ private:
     void storePlacement();
 
     Window& window_;
+    std::weak_ptr<void> windowAlive_;  // the window may close before this system goes
     PrefStore& store_;
     int listener_ = 0;
     int appliedVsync_ = -1;
