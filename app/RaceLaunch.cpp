@@ -2,6 +2,7 @@
 
 #include "content/cars/CarSkins.h"
 #include "content/cars/CarTemplates.h"
+#include "game/common/FormatSeconds.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
 #include "game/state/Keys.h"
@@ -90,7 +91,7 @@ std::optional<std::string> RaceResultLine(Ref<GameUI>& controller) {
     if (ui->earnedStars() < 0) return std::nullopt;
     auto time = [ui](const Ref<game::AIVehicle>& a) -> std::string {
         const game::AIVehicle* v = a.get();
-        return v != nullptr && v->currentLap >= 1 ? ui->FormatSeconds(v->playerLastTime) : "--:--.--";
+        return game::FormatLapTime(v != nullptr && v->currentLap >= 1, v != nullptr ? v->playerLastTime : 0.0f);
     };
     Ref<game::AIVehicle> opponent;
     if (GameObject* car = ui->AICar.get()) opponent = car->GetComponent<game::AIVehicle>();

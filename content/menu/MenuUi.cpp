@@ -483,6 +483,7 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         ruleText->minFontSize = 16;
         ruleText->color = st::text;
         entry.lockImage = veil;
+        entry.unlockRule = rule;
         m.levelSettings.push_back(entry);
     }
 
@@ -509,6 +510,12 @@ void buildLevels(GameObject& panels, MainMenu& m) {
                 }
         mm.Race();
     });
+    // Said above the race button when it is pressed on a locked track.
+    ui::Text* notice = label(*p, "LockedLevelNotice", "", st::caption, Place::At(kBR, {-96, 184}, {900, 44}, {1, 0}),
+                             ui::TextAnchor::MiddleRight, st::danger);
+    notice->fontSize = 30;
+    notice->gameObject().SetActive(false);
+    m.lockedLevelNotice = notice;
     ui::Button* back = backButton(*p, "LevelsBackButton");
     onClick(back, m, [](MainMenu& mm) { mm.CurrentPanel(static_cast<int>(MainMenu::ePanels::MenuPan)); });
 }

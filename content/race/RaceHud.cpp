@@ -290,10 +290,11 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     restartP->onClick.AddListener([ui] { ui->RestLevel(); });
     ui::Button* menuP = ui::CreateButton(pp, "MenuButton", "MENU", Place::At(kTop, {165, -340}, {310, 110}, kTop));
     menuP->onClick.AddListener([ui] { ui->MenuLevel(); });
-    ui::Toggle* sound = ui::CreateToggle(pp, "SoundToggle", "SOUND", Place::At(kTop, {130, -520}, {120, 64}, kTop), true);
+    // Each toggle is a full row: its name on the left, the switch on the right.
+    ui::Toggle* sound = ui::CreateToggle(pp, "SoundToggle", "SOUND", Place::At(kTop, {0, -500}, {640, 80}, kTop), true);
     sound->onValueChanged.AddListener([ui, sound](bool) { ui->DisableAudioButton(*sound); });
     ui->audioToggle = sound;
-    ui::Toggle* music = ui::CreateToggle(pp, "MusicToggle", "MUSIC", Place::At(kTop, {130, -620}, {120, 64}, kTop), true);
+    ui::Toggle* music = ui::CreateToggle(pp, "MusicToggle", "MUSIC", Place::At(kTop, {0, -600}, {640, 80}, kTop), true);
     music->onValueChanged.AddListener([ui, music](bool) { ui->DisableMusicButton(*music); });
     ui->musicToggle = music;
     paused->SetActive(false);

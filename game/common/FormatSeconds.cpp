@@ -25,4 +25,8 @@ std::string FormatSeconds(float elapsed) {
     return twoDigits(minutes) + ":" + twoDigits(seconds) + "." + twoDigits(hundredths);
 }
 
+std::string FormatLapTime(bool lapCounted, float elapsed) {
+    return lapCounted ? FormatSeconds(elapsed) : std::string(kNoTimeText);
+}
+
 }  // namespace lap::game

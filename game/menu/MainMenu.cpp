@@ -143,7 +143,9 @@ void MainMenu::Awake() {
     for (size_t i = 0; i < levelSettings.size(); ++i)
         if (static_cast<int64_t>(i) <= unlocked) levelSettings[i].locked = false;
 
-    // 9. Paint the level list.
+    // 9. Paint the level list. A locked entry is never the selection to begin with (a fresh
+    // save stores the free-style arena, which opens last): the first unlocked level is.
+    if (LevelLocked(currentLevelNumber)) currentLevelNumber = FirstUnlockedLevel();
     currentLevel(currentLevelNumber);
 
     // 10. Control-mode toggles, second pass (an empty mode is seeded here).
@@ -486,6 +488,7 @@ void MainMenu::BuyCustomization() {
 
 void MainMenu::currentLevel(int current) {
     const FormatSecondsScript* formatter = GetComponent<FormatSecondsScript>();
+    if (ui::Text* t = lockedLevelNotice.get()) setActive(Ref<GameObject>(&t->gameObject()), false);
     for (size_t n = 0; n < levelSettings.size(); ++n) {
         LevelSetting& e = levelSettings[n];
         const int i = static_cast<int>(n);
@@ -533,6 +536,15 @@ void MainMenu::GameModeHard(ui::Toggle& value) {
 
 void MainMenu::Race() {
     if (!raceBool) return;
+    // A locked level never loads; the player is told what unlocks it.
+    if (LevelLocked(currentLevelNumber)) {
+        if (ui::Text* t = lockedLevelNotice.get()) {
+            const std::string& rule = levelSettings[static_cast<size_t>(currentLevelNumber)].unlockRule;
+            setText(t, rule.empty() ? std::string_view("This track is locked") : std::string_view(rule));
+            setActive(Ref<GameObject>(&t->gameObject()), true);
+        }
+        return;
+    }
     raceBool = false;
     setActive(FadeBackGround, true);
     LoadLevelGame();
@@ -649,6 +661,16 @@ Details* MainMenu::DetailsOf(int car) const {
     if (car < 0 || car >= static_cast<int>(carSettings.size())) return nullptr;
     GameObject* model = carSettings[static_cast<size_t>(car)].Car.get();
     return model != nullptr ? model->GetComponent<Details>() : nullptr;
+}
+
+int MainMenu::FirstUnlockedLevel() const {
+    for (size_t i = 0; i < levelSettings.size(); ++i)
+        if (!levelSettings[i].locked) return static_cast<int>(i);
+    return 0;
+}
+
+bool MainMenu::LevelLocked(int level) const {
+    return level >= 0 && level < static_cast<int>(levelSettings.size()) && levelSettings[static_cast<size_t>(level)].locked;
 }
 
 int MainMenu::StoredCarIndex() const {

@@ -26,6 +26,9 @@
 //     SetCustomizeValues has zeroed its price yet;
 //   - QualitySetting applies only levels 0-3 (another value keeps the current level); it still
 //     stores the value as given;
+//   - a lock locks: start-up selects the first unlocked level when the stored (last) entry is
+//     locked, and Race() never loads a locked level - it shows the level's unlock rule in
+//     lockedLevelNotice instead;
 //   - before a race loads, every car's materials get its stored (owned) textures back, so a
 //     preview that was never bought does not ride into the race.
 // Main thread only.
@@ -94,6 +97,7 @@ public:
         Ref<ui::Image> lockImage;
         Ref<ui::Button> panel;    // selects the level; its target graphic is painted
         StarClass stars;
+        std::string unlockRule;   // how to unlock it, in words (shown when a locked level is raced)
     };
     // Quality toggles: verylow = 0, low = 1, medium = 2, high = 3.
     struct SettingsPanel {
@@ -133,6 +137,7 @@ public:
     Ref<GameObject> FadeBackGround;  // shown when a race is started
     std::string GameLinkFacebook;    // opened by ShareOnFacebook
     Ref<ui::Slider> loadingBar;      // optional: progress of the race scene's load (0..1)
+    Ref<ui::Text> lockedLevelNotice; // optional: says how to unlock a locked level the race button was pressed on
 
     // ---- state ------------------------------------------------------------------------------------
     ePanels activePanel = ePanels::MenuPan;
@@ -200,6 +205,10 @@ public:
     int StoredCarIndex() const;
     // The build index LoadLevelGame loads for a level number: 2 for 8, n + 3 otherwise.
     static int SceneOfLevel(int level);
+    // The first level of the list that is not locked (0 when every entry is locked or none exists).
+    int FirstUnlockedLevel() const;
+    // Whether level `level` is an entry of the list that is locked.
+    bool LevelLocked(int level) const;
     // The menu music source (the AudioSource on this object; null when there is none).
     AudioSource* menuMusic() const { return music_.get(); }
 

@@ -103,6 +103,17 @@ std::string readFields(const SettingsValue& root, DeveloperInfo& d) {
                 } else if (k == "interstitialOnReturnToMenu") {
                     if (!v.isBool()) return wrongType("adBreaks.interstitialOnReturnToMenu", "true or false", v);
                     d.adBreaks.interstitialOnReturnToMenu = v.boolean;
+                } else if (k == "interstitialAfterFirstRace") {
+                    if (!v.isBool()) return wrongType("adBreaks.interstitialAfterFirstRace", "true or false", v);
+                    d.adBreaks.interstitialAfterFirstRace = v.boolean;
+                } else if (k == "interstitialEveryRaces") {
+                    if (!v.isInteger() || v.integer < 1 || v.integer > 1000)
+                        return "field \"adBreaks.interstitialEveryRaces\" must be a whole number of races from 1 to 1000";
+                    d.adBreaks.interstitialEveryRaces = static_cast<int>(v.integer);
+                } else if (k == "interstitialMinSeconds") {
+                    if (!v.isNumber() || !(v.number >= 0.0) || v.number > 86400.0)
+                        return "field \"adBreaks.interstitialMinSeconds\" must be a number of seconds from 0 to 86400";
+                    d.adBreaks.interstitialMinSeconds = static_cast<float>(v.number);
                 } else {
                     return "unknown field \"adBreaks." + k + "\"";
                 }

@@ -65,10 +65,18 @@ public:
 
     // Where the kept Ads object shows ads ("adBreaks" in the file):
     //   "bannerScenes": build indices where the banner may show (others hide it; default [1], the menu);
-    //   "interstitialOnReturnToMenu": show an interstitial when the menu loads after a race (default true).
+    //   "interstitialOnReturnToMenu": an interstitial may show when the menu loads after a race
+    //     (default true), within the cap below;
+    //   "interstitialEveryRaces": at most one interstitial in this many races (default 3);
+    //   "interstitialMinSeconds": never two within this many seconds, nor one sooner after the
+    //     launch (default 180);
+    //   "interstitialAfterFirstRace": whether the first race of a launch may end in one (default false).
     struct AdBreakSettings {
         std::vector<int> bannerScenes{1};
         bool interstitialOnReturnToMenu = true;
+        int interstitialEveryRaces = 3;
+        float interstitialMinSeconds = 180.0f;
+        bool interstitialAfterFirstRace = false;
     };
     AdBreakSettings adBreaks;
 

@@ -255,7 +255,9 @@ void GameUI::updateIntro(float dt) {
     if (ui::Animator* intro = GetComponent<ui::Animator>()) {
         if (intro->enabled()) intro->setEnabled(false);
     }
-    setActive(MenuPanel.get(), true);
+    // Once the results show, the in-race buttons (pause, view, reset) stay hidden: they would
+    // otherwise come back on the next frame and show through the results' scrim.
+    if (!gameFinish) setActive(MenuPanel.get(), true);
     RacePath* r = racePath();
     if (r != nullptr && r->freeStyle) {
         if (ui::Text* t = scoreText.get()) setActive(&t->gameObject(), true);
@@ -305,7 +307,10 @@ void GameUI::updateResults() {
         setText(t, std::string_view(buf, r.size));
     }
     if (ui::Text* t = finishEnemyTime.get()) {
-        const auto r = fmt::format_to_n(buf, sizeof buf - 1, "Enemy Time: {}", FormatSeconds(theirs ? theirs->playerLastTime : 0.0f));
+        // An opponent still on its lap has no time yet.
+        const bool counted = theirs != nullptr && theirs->currentLap >= 1;
+        const auto r = fmt::format_to_n(buf, sizeof buf - 1, "Enemy Time: {}",
+                                        FormatLapTime(counted, counted ? theirs->playerLastTime : 0.0f));
         setText(t, std::string_view(buf, r.size));
     }
     // The one-time steps are gated on the panel's own shown flag (and, without a panel, on

@@ -16,6 +16,8 @@
 //     trackers and this controller update cannot hand the second finisher rank 1;
 //   - the results' one-time steps are gated on FinishPanel's own shown flag (a missing panel
 //     still runs them once);
+//   - the intro step shows MenuPanel only until the results show (the results hide it for good);
+//   - an opponent that has not completed its lap shows "--:--.--" as its time, not 00:00.00;
 //   - once RestLevel or MenuLevel started a leave transition, later calls do nothing (the
 //     free-style score is credited once and one load is started);
 //   - the free-style score counts time in the air in sixtieths of a second of scaled time, not

@@ -68,9 +68,9 @@ TEST(MenuStartup, FirstRunSeedsTheFirstRunState) {
     EXPECT_TRUE(isOn(h, "musicToggle"));
     ASSERT_NE(m->menuMusic(), nullptr);
     EXPECT_FALSE(m->menuMusic()->mute());
-    // Levels: the last entry selected, only level 0 unlocked.
-    EXPECT_EQ(Keys::CurrentLevelNumber.get(), 8);
-    EXPECT_EQ(m->currentLevelNumber, 8);
+    // Levels: only level 0 unlocked, and selected (the stored last entry is locked).
+    EXPECT_EQ(Keys::CurrentLevelNumber.get(), 0);
+    EXPECT_EQ(m->currentLevelNumber, 0);
     for (size_t i = 0; i < m->levelSettings.size(); ++i) EXPECT_EQ(m->levelSettings[i].locked, i != 0) << "level " << i;
     // Cars: car 0 owned and on display; the first textures of the first ten cars owned.
     EXPECT_EQ(Keys::BoughtCar(0).get(), 1);
@@ -100,7 +100,10 @@ TEST(MenuStartup, StoredValuesAtTheNextStart) {
         void (*check)(MenuHarness&, MainMenu&);
     };
     const Case cases[] = {
-        {"stored level number is overwritten by the last entry", [] { Keys::CurrentLevelNumber.set(2); },
+        {"stored level number is overwritten by the last entry", [] {
+             Keys::CurrentLevelNumber.set(2);
+             Keys::CurrentLevelUnlocked.set(8);
+         },
          [](MenuHarness&, MainMenu& m) {
              EXPECT_EQ(Keys::CurrentLevelNumber.get(), 8);
              EXPECT_EQ(m.currentLevelNumber, 8);
@@ -195,29 +198,20 @@ TEST(MenuStartup, LevelListFromStoredProgress) {
     h.OpenMenu();
     MainMenu& m = *h.menu();
     const Color white{1, 1, 1, 1}, grey{0.3f, 0.3f, 0.3f, 1};
-    // Level 8 selected: white, clickable, no lock; 1-7 grey, disabled, locked; 0 grey, clickable.
+    // The stored last entry (level 8) is locked, so the first unlocked level is selected: level
+    // 0 white, clickable, no lock; 1-8 grey, disabled, locked.
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         const MainMenu::LevelSetting& e = m.levelSettings[static_cast<size_t>(i)];
-        if (i == 8) {
-            EXPECT_EQ(targetColor(e.panel), white);
-            EXPECT_TRUE(e.panel->interactable);
-            EXPECT_FALSE(lockShown(e));
-        } else {
-            EXPECT_EQ(targetColor(e.panel), grey);
-            EXPECT_EQ(e.panel->interactable, i == 0);
-            EXPECT_EQ(lockShown(e), i != 0);
-        }
+        EXPECT_EQ(targetColor(e.panel), i == 0 ? white : grey);
+        EXPECT_EQ(e.panel->interactable, i == 0);
+        EXPECT_EQ(lockShown(e), i != 0);
     }
-    // Tapping level 0 (through the level panel): level 8 falls back to locked and disabled.
+    EXPECT_EQ(m.currentLevelNumber, 0);
+    EXPECT_EQ(Keys::CurrentLevelNumber.get(), 0);
     ASSERT_TRUE(h.Press("RaceButton"));
     ASSERT_TRUE(h.Tap("Level0"));
     EXPECT_EQ(m.currentLevelNumber, 0);
-    EXPECT_EQ(Keys::CurrentLevelNumber.get(), 0);
-    EXPECT_EQ(targetColor(m.levelSettings[0].panel), white);
-    EXPECT_EQ(targetColor(m.levelSettings[8].panel), grey);
-    EXPECT_FALSE(m.levelSettings[8].panel->interactable);
-    EXPECT_TRUE(lockShown(m.levelSettings[8]));
     // A locked card ignores taps.
     ASSERT_TRUE(h.Tap("Level5"));
     EXPECT_EQ(m.currentLevelNumber, 0);
@@ -226,6 +220,28 @@ TEST(MenuStartup, LevelListFromStoredProgress) {
     EXPECT_EQ(m.currentLevelNumber, 0);
     EXPECT_EQ(Keys::CurrentLevelNumber.get(), 0);
     EXPECT_EQ(targetColor(m.levelSettings[0].panel), grey);
+}
+
+TEST(MenuStartup, TheStartingSelectionIsNeverALockedLevel) {
+    struct Case {
+        const char* name;
+        int unlocked;  // "CurrentLevelUnlocked"; -1 = absent
+        int selected;
+    };
+    const Case cases[] = {
+        {"fresh save", -1, 0},
+        {"three levels open", 3, 0},       // the arena (last entry) is still locked
+        {"everything open", 8, 8},         // the stored last entry is open: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuHarness h;
+        if (c.unlocked >= 0) Keys::CurrentLevelUnlocked.set(c.unlocked);
+        h.OpenMenu();
+        EXPECT_EQ(h.menu()->currentLevelNumber, c.selected);
+        EXPECT_EQ(Keys::CurrentLevelNumber.get(), c.selected);
+        EXPECT_FALSE(h.menu()->LevelLocked(c.selected));
+    }
 }
 
 TEST(MenuStartup, StarsAndBestTimes) {

@@ -315,6 +315,36 @@ TEST(MenuSettings, RaceButtonLoadsTheLevelSceneOnce) {
     EXPECT_TRUE(first->isDone());
 }
 
+TEST(MenuSettings, TheRaceButtonNeverLoadsALockedLevel) {
+    MenuHarness h;
+    Keys::CurrentLevelUnlocked.set(2);
+    h.OpenMenu();
+    MainMenu& m = *h.menu();
+    ASSERT_TRUE(h.Press("RaceButton"));
+    // Selected by code (the cards of locked levels ignore taps): levels 3 and 8 are locked.
+    for (int level : {3, 8}) {
+        SCOPED_TRACE(level);
+        m.currentLevel(level);
+        ASSERT_EQ(m.currentLevelNumber, level);
+        EXPECT_FALSE(h.active("LockedLevelNotice"));
+        ASSERT_TRUE(h.Press("StartRaceButton"));
+        h.Frames(3);
+        EXPECT_EQ(m.sceneLoadingOperation, nullptr);
+        EXPECT_TRUE(m.raceBool);
+        EXPECT_FALSE(h.active("FadeBackGround"));
+        EXPECT_EQ(h.activeScene(), 1);
+        // The player is told how to unlock it.
+        EXPECT_TRUE(h.active("LockedLevelNotice"));
+        EXPECT_NE(h.text("LockedLevelNotice").find("2 STARS ON"), std::string::npos) << h.text("LockedLevelNotice");
+    }
+    // Choosing an open level hides the notice, and the button races it.
+    ASSERT_TRUE(h.Tap("Level2"));
+    EXPECT_FALSE(h.active("LockedLevelNotice"));
+    ui::Button::PressByName("StartRaceButton");
+    ASSERT_NE(m.sceneLoadingOperation, nullptr);
+    ASSERT_TRUE(h.engine().RunUntil([&] { return h.activeScene() == 5; }, 30));
+}
+
 TEST(MenuSettings, ALevelWithoutARaceSceneKeepsTheMenuUsable) {
     MenuHarness h;
     h.OpenMenu();

@@ -402,10 +402,83 @@ TEST_F(AdsFlow, CallbacksForADestroyedManagerAreDropped) {
     EXPECT_EQ(Ads::GetInstance(), nullptr);
 }
 
+TEST(AdBreaksCap, AnInterstitialAtMostEveryThirdRaceNeverTwiceInThreeMinutesNeverAfterTheFirstRace) {
+    const DeveloperInfo::AdBreakSettings cap;  // the defaults: every 3 races, 180 s, not after the first
+    ASSERT_EQ(cap.interstitialEveryRaces, 3);
+    ASSERT_EQ(cap.interstitialMinSeconds, 180.0f);
+    struct Case {
+        const char* name;
+        int races;        // races since the last interstitial (or the launch)
+        float minutes;    // since the last interstitial (or the launch)
+        bool firstRace;   // the launch's first race
+        bool shown;
+    };
+    const Case cases[] = {
+        {"first race of a launch, however long it took", 3, 30.0f, true, false},
+        {"second race", 2, 10.0f, false, false},
+        {"third race, late enough", 3, 3.0f, false, true},
+        {"third race, 10 s short of three minutes", 3, 2.83f, false, false},
+        {"many races but within three minutes", 9, 2.5f, false, false},
+        {"two races after the last one, long ago", 2, 40.0f, false, false},
+        {"fourth race since the last one", 4, 5.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AdBreaks::InterstitialDue(cap, c.races, c.minutes * 60.0f, c.firstRace), c.shown);
+    }
+    DeveloperInfo::AdBreakSettings off = cap;
+    off.interstitialOnReturnToMenu = false;
+    EXPECT_FALSE(AdBreaks::InterstitialDue(off, 10, 3600.0f, false));
+    // The game's own configuration keeps the cap.
+    const DeveloperInfo::Loaded game = DeveloperInfo::Load(DeveloperInfo::DefaultFile());
+    ASSERT_TRUE(game.ok()) << game.error;
+    const DeveloperInfo::AdBreakSettings& shipped = game.info->adBreaks;
+    EXPECT_GE(shipped.interstitialEveryRaces, 3);
+    EXPECT_GE(shipped.interstitialMinSeconds, 180.0f);
+    EXPECT_FALSE(shipped.interstitialAfterFirstRace);
+}
+
+TEST(AdBreaksCap, RacesAndTimeCountFromTheLastInterstitialOfTheLaunch) {
+    auto dev = test::TestDevInfo();
+    dev->adBreaks.interstitialMinSeconds = 2.0f;  // short, so the test runs few frames
+    OutreachWorld world(dev);
+    FakeAds fake;
+    fake.Install();
+    world.SwitchScene(1);
+    Ads* ads = world.AddAds();
+    AdBreaks* breaks = ads->gameObject().AddComponent<AdBreaks>();
+    world.Frames(2);
+    const auto race = [&](int frames) {
+        world.SwitchScene(4);
+        world.Frames(frames);
+        world.SwitchScene(1);
+        world.Frames(1);
+    };
+    race(300);  // 1: the launch's first race
+    EXPECT_EQ(breaks->interstitialsRequested(), 0);
+    race(10);   // 2
+    EXPECT_EQ(breaks->interstitialsRequested(), 0);
+    race(10);   // 3: every third race, and 2 s have passed since the launch
+    EXPECT_EQ(breaks->interstitialsRequested(), 1);
+    race(10);   // 4, 5, 6 within 2 s of it: too soon
+    race(10);
+    race(10);
+    EXPECT_EQ(breaks->interstitialsRequested(), 1);
+    race(130);  // 7: late enough, and at least three races since
+    EXPECT_EQ(breaks->interstitialsRequested(), 2);
+    EXPECT_EQ(breaks->racesThisLaunch(), 7);
+}
+
 TEST_F(AdsFlow, AdBreaksHideTheBannerInRacesAndShowAnInterstitialBackInTheMenu) {
     world.SwitchScene(1);
     fake.consent.state = ConsentStatus::Obtained;
     Ads* ads = world.AddAds();
+    // The banner and the request wiring, with no cap (an interstitial at every return).
+    auto uncapped = std::make_shared<DeveloperInfo>(*ads->devInfo);
+    uncapped->adBreaks.interstitialEveryRaces = 1;
+    uncapped->adBreaks.interstitialMinSeconds = 0.0f;
+    uncapped->adBreaks.interstitialAfterFirstRace = true;
+    ads->devInfo = uncapped;
     AdBreaks* breaks = ads->gameObject().AddComponent<AdBreaks>();
     world.Frames(3);
     ASSERT_TRUE(ads->_bannerView);

@@ -41,7 +41,8 @@ TEST(DeveloperInfo, FieldsAreReadByName) {
         "bannerPosition": "Bottom",
         "adAndroidRewarded": "unit-r",
         "RewardItems": {"YoutubeLink": "https://v.test/c"},
-        "adBreaks": {"bannerScenes": [1, 2], "interstitialOnReturnToMenu": false}
+        "adBreaks": {"bannerScenes": [1, 2], "interstitialOnReturnToMenu": false, "interstitialEveryRaces": 5,
+                     "interstitialMinSeconds": 240.5, "interstitialAfterFirstRace": true}
     })",
                                                          "dev.json");
     ASSERT_TRUE(l.ok()) << l.error;
@@ -53,6 +54,9 @@ TEST(DeveloperInfo, FieldsAreReadByName) {
     EXPECT_EQ(l.info->rewardLinks.YoutubeLink, "https://v.test/c");
     EXPECT_EQ(l.info->adBreaks.bannerScenes, (std::vector<int>{1, 2}));
     EXPECT_FALSE(l.info->adBreaks.interstitialOnReturnToMenu);
+    EXPECT_EQ(l.info->adBreaks.interstitialEveryRaces, 5);
+    EXPECT_FLOAT_EQ(l.info->adBreaks.interstitialMinSeconds, 240.5f);
+    EXPECT_TRUE(l.info->adBreaks.interstitialAfterFirstRace);
     for (const auto& [text, want] : std::vector<std::pair<std::string, DeveloperInfo::BannerPosition>>{
              {R"({"bannerPosition": "Top"})", DeveloperInfo::BannerPosition::Top},
              {R"({"bannerPosition": 0})", DeveloperInfo::BannerPosition::Bottom},
@@ -76,6 +80,10 @@ TEST(DeveloperInfo, FaultsGiveTheDefaultsAndNameTheField) {
         {"unknown reward link", R"({"RewardItems": {"Mastodon": "https://m.test"}})", "unknown field \"RewardItems.Mastodon\""},
         {"bad scene number", R"({"adBreaks": {"bannerScenes": [1, -3]}})", "adBreaks.bannerScenes"},
         {"bad switch", R"({"adBreaks": {"interstitialOnReturnToMenu": "yes"}})", "adBreaks.interstitialOnReturnToMenu"},
+        {"no races between ads", R"({"adBreaks": {"interstitialEveryRaces": 0}})", "adBreaks.interstitialEveryRaces"},
+        {"races as a fraction", R"({"adBreaks": {"interstitialEveryRaces": 2.5}})", "adBreaks.interstitialEveryRaces"},
+        {"negative wait", R"({"adBreaks": {"interstitialMinSeconds": -1}})", "adBreaks.interstitialMinSeconds"},
+        {"first-race switch", R"({"adBreaks": {"interstitialAfterFirstRace": 1}})", "adBreaks.interstitialAfterFirstRace"},
     };
     const DeveloperInfo defaults;
     for (const Case& c : cases) {

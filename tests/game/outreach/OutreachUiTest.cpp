@@ -255,11 +255,20 @@ TEST_F(HouseFlow, BackInTheMenuAfterARaceAnInterstitialFromTheFallback) {
     OpenMenu(true);
     Seconds(0.5f);
     EXPECT_TRUE(overlay().banner()->activeSelf());
-    world->engine().LoadSceneNow(4);
-    Seconds(0.5f);
-    EXPECT_FALSE(overlay().banner()->activeSelf());
-    world->engine().LoadSceneNow(1);  // its Ads object reloads the kept one's ads and goes
-    world->Frames(2);
+    // The game's cap: the first two returns from a race show none, the third (three minutes
+    // into the launch) one.
+    for (int race = 1; race <= 3; ++race) {
+        SCOPED_TRACE(race);
+        world->engine().LoadSceneNow(4);
+        Seconds(race == 3 ? 180.0f : 0.5f);
+        EXPECT_FALSE(overlay().banner()->activeSelf());
+        world->engine().LoadSceneNow(1);  // its Ads object reloads the kept one's ads and goes
+        world->Frames(2);
+        if (race < 3) {
+            EXPECT_EQ(house().fullScreen(), nullptr);
+            Seconds(0.5f);
+        }
+    }
     const HouseAds::FullScreenState* fs = house().fullScreen();
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->format, AdFormat::Interstitial);
@@ -392,4 +401,23 @@ TEST(HouseAdsConfigFile, FaultsGiveTheBuiltInPromotionsAndNameTheField) {
         EXPECT_NE(l.error.find("ads.json"), std::string::npos);
         EXPECT_FALSE(l.config.creatives.empty());  // the built-in set
     }
+}
+
+TEST_F(HouseFlow, AClaimedOneTimeRewardShowsAsClaimed) {
+    PlayerPrefs::SetInt("twitter", 1);  // used in an earlier run
+    OpenMenu(true);
+    world->Frames(1);
+    const auto chip = [this](const char* button) {
+        ui::Text* t = TextOf(GameObject::Find(button), "Reward");
+        return t != nullptr ? t->text : std::string("(no chip)");
+    };
+    EXPECT_EQ(chip("Button_Youtube"), "+1000");
+    EXPECT_EQ(chip("Button_Twitter"), "CLAIMED");
+    EXPECT_EQ(chip("Button_Rate"), "");
+    EXPECT_TRUE(Press("Button_Youtube"));
+    EXPECT_TRUE(Press("Button_Rate"));
+    world->Frames(1);
+    EXPECT_EQ(chip("Button_Youtube"), "CLAIMED");
+    EXPECT_EQ(chip("Button_Rate"), "CLAIMED");
+    EXPECT_EQ(chip("Button_Facebook"), "+1000");  // the others are still on offer
 }

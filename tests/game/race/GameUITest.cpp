@@ -447,17 +447,23 @@ TEST(RaceResults, DecidedOnceThenOnlyTheTimesChange) {
     runFinish({"once", "Easy", 1, false, 20.0f, 30.0f}, r);
     GameUI& ui = r.ui();
     const int money = FundsStore::Current().balance(Keys::MoneyBalance);
-    EXPECT_EQ(ui.finishEnemyTime->text, "Enemy Time: 00:00.00");  // the opponent is still racing
-    // Panels and the car handed to the computer driver.
+    EXPECT_EQ(ui.finishEnemyTime->text, "Enemy Time: --:--.--");  // the opponent is still racing
+    // Panels and the car handed to the computer driver; the in-race buttons stay hidden on the
+    // frames after the results showed.
+    r.t->Frames(3);
     EXPECT_FALSE(r.screens.controls->activeSelf());
     EXPECT_FALSE(r.screens.paused->activeSelf());
     EXPECT_FALSE(r.screens.carPanel->activeSelf());
-    // (MenuPanel is hidden here too, but the intro step shows it again on every frame while the
-    // scene runs; the race scene keeps it under the results' modal scrim.)
+    EXPECT_FALSE(r.screens.menuPanel->activeSelf());
     EXPECT_TRUE(r.screens.blur->enabled());
     EXPECT_EQ(AudioListener::volume(), 0.0f);
     EXPECT_EQ(r.t->player->vehicleMode, game::VehicleMode::AICar);
+    // A last time without a counted lap is not shown as a time.
+    r.t->opponentAI->playerLastTime = 12.0f;
+    r.t->Frames(1);
+    EXPECT_EQ(ui.finishEnemyTime->text, "Enemy Time: --:--.--");
     // Later frames: the opponent finishes; the player's time text is refreshed too.
+    r.t->opponentAI->currentLap = 1;
     r.t->opponentAI->playerLastTime = 33.5f;
     r.t->playerAI->playerLastTime = 31.0f;
     // Even with the results screen hidden by its canvas, the panel's own flag keeps the gate shut.
