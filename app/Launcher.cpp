@@ -7,6 +7,8 @@
 #include "content/menu/MenuScene.h"
 #include "content/race/RaceScene.h"
 #include "content/scenes/SceneRegistry.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipSynth.h"
 #include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -119,6 +121,14 @@ int runEngine(const Options& options, PrefStore& store) {
             Log::Error("cannot open the game window: {} (use --headless to run without one)", error);
             return 1;
         }
+    }
+    // Without a sound device nothing is heard: sounds are named and sized for their sources, but
+    // their samples are never made.
+    if (auto* audio = engine.GetSystem<AudioSystem>(); audio != nullptr && !audio->backend().hasDevice() &&
+                                                      !ClipSynth::Shared().options().deferred) {
+        ClipSynth::Options silent = ClipSynth::Shared().options();
+        silent.deferred = true;
+        ClipSynth::ConfigureShared(std::move(silent));
     }
     if (!options.headless && !options.autopilot) {
         // At a desktop the player drives with the keyboard or a gamepad: player cars read the named

@@ -20,8 +20,11 @@ float Smoothstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Bridson's Poisson-disk sampling in a rectangle: no two points closer than r.
-std::vector<Vector2> PoissonDisk(float x0, float z0, float w, float h, float r, Pcg32& rng) {
+// Bridson's Poisson-disk sampling of the part of a rectangle where `keep` holds: no two points
+// closer than r. The kept part may be a band or several pieces: the sampling is seeded again from
+// the first empty kept cell in scan order until every piece is filled. `keptArea` is its area (m^2).
+template <typename Keep>
+std::vector<Vector2> PoissonDisk(float x0, float z0, float w, float h, float r, Pcg32& rng, const Keep& keep, float& keptArea) {
     const float cell = r / std::sqrt(2.0f);
     const int gw = static_cast<int>(std::ceil(w / cell)), gh = static_cast<int>(std::ceil(h / cell));
     std::vector<int> grid(static_cast<size_t>(gw) * gh, -1);
@@ -30,6 +33,17 @@ std::vector<Vector2> PoissonDisk(float x0, float z0, float w, float h, float r, 
         cx = std::clamp(static_cast<int>((p.x - x0) / cell), 0, gw - 1);
         cz = std::clamp(static_cast<int>((p.y - z0) / cell), 0, gh - 1);
     };
+    const float r2 = r * r;
+    auto clear = [&](const Vector2& p) {
+        int cx, cz;
+        cellOf(p, cx, cz);
+        for (int j = std::max(0, cz - 2); j <= std::min(gh - 1, cz + 2); ++j)
+            for (int i = std::max(0, cx - 2); i <= std::min(gw - 1, cx + 2); ++i) {
+                const int q = grid[static_cast<size_t>(j) * gw + i];
+                if (q >= 0 && (pts[static_cast<size_t>(q)] - p).sqrMagnitude() < r2) return false;
+            }
+        return true;
+    };
     auto add = [&](const Vector2& p) {
         int cx, cz;
         cellOf(p, cx, cz);
@@ -37,36 +51,33 @@ std::vector<Vector2> PoissonDisk(float x0, float z0, float w, float h, float r, 
         pts.push_back(p);
         active.push_back(p);
     };
-    add({x0 + w * 0.5f, z0 + h * 0.5f});
-    const float r2 = r * r;
-    while (!active.empty()) {
-        const size_t pick = static_cast<size_t>(rng.range(0, static_cast<int>(active.size())));
-        const Vector2 base = active[pick];
-        bool placed = false;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const float a = rng.unit() * 2.0f * kPi;
-            const float d = r * (1.0f + rng.unit());
-            const Vector2 p{base.x + std::cos(a) * d, base.y + std::sin(a) * d};
-            if (p.x < x0 || p.y < z0 || p.x >= x0 + w || p.y >= z0 + h) continue;
-            int cx, cz;
-            cellOf(p, cx, cz);
-            bool ok = true;
-            for (int j = std::max(0, cz - 2); j <= std::min(gh - 1, cz + 2) && ok; ++j)
-                for (int i = std::max(0, cx - 2); i <= std::min(gw - 1, cx + 2) && ok; ++i) {
-                    const int q = grid[static_cast<size_t>(j) * gw + i];
-                    if (q >= 0 && (pts[static_cast<size_t>(q)] - p).sqrMagnitude() < r2) ok = false;
-                }
-            if (ok) {
+    int keptCells = 0;
+    for (int c = 0; c < gw * gh; ++c) {
+        const Vector2 centre{x0 + (static_cast<float>(c % gw) + 0.5f) * cell, z0 + (static_cast<float>(c / gw) + 0.5f) * cell};
+        if (centre.x >= x0 + w || centre.y >= z0 + h || !keep(centre)) continue;
+        ++keptCells;
+        if (grid[static_cast<size_t>(c)] >= 0 || !clear(centre)) continue;
+        add(centre);
+        while (!active.empty()) {
+            const size_t pick = static_cast<size_t>(rng.range(0, static_cast<int>(active.size())));
+            const Vector2 base = active[pick];
+            bool placed = false;
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const float a = rng.unit() * 2.0f * kPi;
+                const float d = r * (1.0f + rng.unit());
+                const Vector2 p{base.x + std::cos(a) * d, base.y + std::sin(a) * d};
+                if (p.x < x0 || p.y < z0 || p.x >= x0 + w || p.y >= z0 + h || !keep(p) || !clear(p)) continue;
                 add(p);
                 placed = true;
                 break;
             }
-        }
-        if (!placed) {
-            active[pick] = active.back();
-            active.pop_back();
+            if (!placed) {
+                active[pick] = active.back();
+                active.pop_back();
+            }
         }
     }
+    keptArea = static_cast<float>(keptCells) * cell * cell;
     return pts;
 }
 
@@ -238,8 +249,11 @@ void BuildScenery(const TrackData& track, const Centreline* line, const RoadLayo
     if (total > 0.0f) {
         const float x1 = g.x0 + static_cast<float>(g.nx - 1) * g.cell, z1 = g.z0 + static_cast<float>(g.nz - 1) * g.cell;
         const float r = 6.0f;
-        std::vector<Vector2> pts = PoissonDisk(g.x0, g.z0, x1 - g.x0, z1 - g.z0, r, rng);
-        const float area = (x1 - g.x0) * (z1 - g.z0);
+        // How far from the road props thin out to nothing: only that band is sampled.
+        const float bandStart = circuit ? 25.0f : 30.0f, bandEnd = circuit ? 110.0f : 140.0f;
+        float area = 0.0f;
+        std::vector<Vector2> pts = PoissonDisk(g.x0, g.z0, x1 - g.x0, z1 - g.z0, r, rng,
+                                               [&](const Vector2& p) { return edgeDistance(p) < bandEnd; }, area);
         const float pointDensity = static_cast<float>(pts.size()) / std::max(area, 1.0f);  // per m^2
         const float accept = Clamp((total / 10000.0f) / std::max(pointDensity, 1e-6f), 0.0f, 1.0f);
         // Braking zones keep their inside sight line clear.
@@ -251,7 +265,7 @@ void BuildScenery(const TrackData& track, const Centreline* line, const RoadLayo
             const float yaw = rng.unit() * 360.0f, sc = rng.range(0.8f, 1.3f), tintV = rng.range(0.85f, 1.1f);
             const int variant = rng.range(0, PropKit::kVariants);
             const float de = edgeDistance(p);
-            const float band = circuit ? 1.0f - Smoothstep(25.0f, 110.0f, de) : 1.0f - Smoothstep(30.0f, 140.0f, de);
+            const float band = 1.0f - Smoothstep(bandStart, bandEnd, de);
             if (u >= accept * band) continue;
             float acc = 0.0f;
             PropType type = mix.back().type;

@@ -92,12 +92,7 @@ AudioClipPtr ClipSynth::Get(SynthSound s) {
             }
         }
     }
-    if (!clip) {
-        Rendered r = Render(s, options_.sampleRate, options_.seed);
-        clip = AudioClip::FromFloat(SynthSoundName(s), std::clamp(options_.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate),
-                                    r.channels, r.samples);
-        if (clip) clip->setNativeRpm(r.nativeRpm);
-    }
+    if (!clip) clip = synthesized(s, SynthSoundName(s));
     std::lock_guard<std::mutex> lock(mutex_);
     auto& slot = cache_[static_cast<size_t>(i)];
     if (!slot) slot = std::move(clip);
@@ -161,6 +156,60 @@ bool ClipSynth::ConfigureShared(Options options) {
     }
     s.options_ = std::move(options);
     return true;
+}
+
+ClipSynth::Layout ClipSynth::LayoutOf(SynthSound s, int sampleRate) {
+    const int rate = std::clamp(sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
+    // The recipes' own lengths (a test holds every one to what Render makes).
+    auto lasting = [rate](float seconds, int channels) {
+        return Layout{static_cast<size_t>(seconds * static_cast<float>(rate) + 0.5f), channels, 0.0f};
+    };
+    switch (s) {
+        case SynthSound::EngineIdle:
+        case SynthSound::EngineLow:
+        case SynthSound::EngineHigh: {
+            const synth::EngineLayout l =
+                synth::EngineLayerLayout(static_cast<int>(s) - static_cast<int>(SynthSound::EngineIdle), rate);
+            return {l.frames(), 1, l.nativeRpm};
+        }
+        case SynthSound::Boost: return lasting(1.2f, 1);
+        case SynthSound::GearChange: return lasting(0.15f, 1);
+        case SynthSound::CrashLight:
+        case SynthSound::CrashHeavy: return lasting(0.6f, 1);
+        case SynthSound::Skid:
+        case SynthSound::Gravel: return lasting(2.0f, 1);
+        case SynthSound::CountdownBeep: return lasting(0.15f, 2);
+        case SynthSound::GoBeep: return lasting(0.4f, 2);
+        case SynthSound::WinJingle:
+        case SynthSound::LoseJingle: return lasting(2.6f, 2);
+        case SynthSound::MenuMusic: return {synth::MusicFrames(false, rate), 2, 0.0f};
+        case SynthSound::RaceMusic: return {synth::MusicFrames(true, rate), 2, 0.0f};
+        case SynthSound::UiClick:
+        case SynthSound::UiHover: return lasting(0.025f, 2);
+        case SynthSound::Count: break;
+    }
+    return {};
+}
+
+AudioClipPtr ClipSynth::synthesized(SynthSound s, std::string name) const {
+    const int rate = std::clamp(options_.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate);
+    const uint64_t seed = options_.seed;
+    if (options_.deferred) {
+        const Layout l = LayoutOf(s, rate);
+        AudioClipPtr clip = AudioClip::Deferred(std::move(name), rate, l.channels, static_cast<int>(l.frames),
+                                                [s, rate, seed] { return Render(s, rate, seed).samples; });
+        if (clip) clip->setNativeRpm(l.nativeRpm);
+        return clip;
+    }
+    Rendered r = Render(s, rate, seed);
+    AudioClipPtr clip = AudioClip::FromFloat(std::move(name), rate, r.channels, r.samples);
+    if (clip) clip->setNativeRpm(r.nativeRpm);
+    return clip;
+}
+
+AudioClipPtr ClipSynth::Make(SynthSound s, std::string name) {
+    if (static_cast<int>(s) >= kSynthSoundCount) return nullptr;
+    return synthesized(s, std::move(name));
 }
 
 AudioClipPtr ClipSynth::Get(std::string_view name) {

@@ -60,6 +60,11 @@ public:
         int sampleRate = 48000;      // the device's rate (AudioBackend::sampleRate())
         uint64_t seed = 0x1A91u;     // changes every noise and the music's melody
         std::string overrideDir;     // folder of WAV replacements; empty: none
+        // Every clip deferred (AudioClip::Deferred): named and sized at once, its samples made
+        // the first time someone reads them. For a run with no sound device to play them, which
+        // then makes none (a headless race saves the tenth of a second the music and jingles
+        // take); with a device, sounds are made up front so none is made in the middle of a race.
+        bool deferred = false;
     };
 
     explicit ClipSynth(Options options);
@@ -75,6 +80,9 @@ public:
     AudioClipPtr Get(SynthSound s);
     // By name (SynthSoundName); null with a warning for an unknown name.
     AudioClipPtr Get(std::string_view name);
+    // A clip of its own of a sound under another name (not cached; deferred as Get's would be),
+    // for a scene that needs distinct clip objects of one sound.
+    AudioClipPtr Make(SynthSound s, std::string name);
     // An engine layer's timbre (EngineIdle, EngineLow or EngineHigh) made at another engine speed,
     // for a car whose pitch rule plays a layer far from its native speed: the game's rule pitches
     // the layers by 1.2..3.7, so a layer that should sound like 2500 rpm at pitch 2.2 is made at
@@ -106,6 +114,13 @@ public:
         float nativeRpm = 0.0f;
     };
     static Rendered Render(SynthSound s, int sampleRate, uint64_t seed);
+    // What Render makes, without making it: frames (per channel), channels and native rpm.
+    struct Layout {
+        size_t frames = 0;
+        int channels = 1;
+        float nativeRpm = 0.0f;
+    };
+    static Layout LayoutOf(SynthSound s, int sampleRate);
     // nativeRpm 0: the voice's own speed for the layer; otherwise clamped to [600, 8000].
     static Rendered RenderEngine(SynthSound layer, float nativeRpm, int sampleRate, uint64_t seed,
                                  const EngineVoice& voice = {});
@@ -119,6 +134,7 @@ private:
         AudioClipPtr clip;
     };
     AudioClipPtr engineClip(SynthSound layer, float nativeRpm, const EngineVoice& voice);
+    AudioClipPtr synthesized(SynthSound s, std::string name) const;
     std::vector<EngineVariant> engines_;
     Options options_;
     mutable std::mutex mutex_;

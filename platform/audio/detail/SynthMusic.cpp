@@ -141,15 +141,24 @@ void addSample(Loop& loop, size_t at, const std::vector<float>& s, float gain, f
 
 }  // namespace
 
+namespace {
+// A 16th note is a whole number of samples, so every step starts on a sample and the loop length
+// is exact.
+size_t stepFrames(const Style& st, int rate) { return static_cast<size_t>(std::lround(static_cast<float>(rate) * 15.0f / st.bpm)); }
+}  // namespace
+
+size_t MusicFrames(bool race, int rate) {
+    const Style& st = race ? kRace : kMenu;
+    return stepFrames(st, rate) * static_cast<size_t>(st.bars * 16);
+}
+
 Sound Music(bool race, int rate, uint64_t seed) {
     const Style& st = race ? kRace : kMenu;
     const float fr = static_cast<float>(rate);
     Rng rng(seed);
-    // A 16th note is a whole number of samples, so every step starts on a sample and the loop
-    // length is exact.
-    const size_t step = static_cast<size_t>(std::lround(fr * 15.0f / st.bpm));
+    const size_t step = stepFrames(st, rate);
     const int steps = st.bars * 16;
-    Loop loop(step * static_cast<size_t>(steps));
+    Loop loop(MusicFrames(race, rate));
     const float stepSec = static_cast<float>(step) / fr;
 
     const int tonic = st.keys[static_cast<size_t>(rng.below(4))];

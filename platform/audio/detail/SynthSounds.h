@@ -35,5 +35,7 @@ Sound Beep(float hz, float seconds, int rate);
 Sound Jingle(bool win, int rate, uint64_t seed);
 Sound UiClick(bool hover, int rate);
 Sound Music(bool race, int rate, uint64_t seed);
+// Frames of a music loop, without making it.
+size_t MusicFrames(bool race, int rate);
 
 }  // namespace lap::synth

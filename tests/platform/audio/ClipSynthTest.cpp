@@ -267,6 +267,44 @@ TEST(ClipSynth, GetCachesByKindAndByName) {
     }
 }
 
+// A deferred synthesizer names and sizes every clip without making it (its layout is what the
+// recipe makes, at any rate), and the samples made on first use are the eager ones.
+TEST(ClipSynth, DeferredClipsAreSizedAtOnceAndMadeOnlyWhenRead) {
+    for (const int rate : {kRate, 22050}) {
+        ClipSynth::Options o;
+        o.sampleRate = rate;
+        o.deferred = true;
+        ClipSynth deferred(o);
+        o.deferred = false;
+        ClipSynth eager(o);
+        for (int i = 0; i < kSynthSoundCount; ++i) {
+            const auto s = static_cast<SynthSound>(i);
+            SCOPED_TRACE(::testing::Message() << SynthSoundName(s) << " at " << rate);
+            const ClipSynth::Rendered r = ClipSynth::Render(s, rate, kSeed);
+            const ClipSynth::Layout l = ClipSynth::LayoutOf(s, rate);
+            EXPECT_EQ(l.channels, r.channels);
+            EXPECT_EQ(l.frames * static_cast<size_t>(l.channels), r.samples.size());
+            EXPECT_FLOAT_EQ(l.nativeRpm, r.nativeRpm);
+            const AudioClipPtr lazy = deferred.Get(s);
+            ASSERT_TRUE(lazy);
+            EXPECT_FALSE(lazy->materialized());
+            EXPECT_EQ(lazy->name(), SynthSoundName(s));
+            const AudioClipPtr made = eager.Get(s);
+            EXPECT_EQ(lazy->samples(), made->samples());
+            EXPECT_FLOAT_EQ(lazy->length(), made->length());
+            EXPECT_EQ(lazy->data(), made->data());
+        }
+        // A copy under its own name is a clip of its own, deferred as well.
+        const AudioClipPtr three = deferred.Make(SynthSound::CountdownBeep, "countdown_three");
+        const AudioClipPtr two = deferred.Make(SynthSound::CountdownBeep, "countdown_two");
+        ASSERT_TRUE(three && two);
+        EXPECT_NE(three, two);
+        EXPECT_EQ(three->name(), "countdown_three");
+        EXPECT_FALSE(three->materialized());
+        EXPECT_EQ(three->data(), eager.Get(SynthSound::CountdownBeep)->data());
+    }
+}
+
 TEST(ClipSynth, AWavInTheOverrideFolderReplacesASoundAndABrokenOneIsReported) {
     const auto dir = std::filesystem::temp_directory_path() / ("lapline-synth-override-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
