@@ -108,6 +108,13 @@ void HandlingRig::Run(float seconds, const std::function<void()>& perStep) {
     }
 }
 
+void HandlingRig::SetUpgrades(float speed, float braking, float steering) {
+    store_.SetInt("CurrentCar", 0);
+    store_.SetFloat("CarSpeed0", speed);
+    store_.SetFloat("CarBraking0", braking);
+    store_.SetFloat("CarSteering0", steering);
+}
+
 void HandlingRig::SetInputs(float steer, float throttle, bool handBrake, bool boost) {
     input_->SetAxis("Horizontal", steer);
     input_->SetAxis("Vertical", throttle);
@@ -266,6 +273,136 @@ void MeasureWall(HandlingRig& rig, const CarData& car, HandlingFigures& out) {
     });
     out.wallHeld = held && Finite(s.root->transform().position());
     rig.Despawn(s);
+}
+
+namespace {
+
+// Body slip in degrees: the angle from the car's heading to its velocity over the ground, signed
+// (positive: sliding toward the car's right). 0 below 2 m/s.
+float BodySlip(const Transform& t, const Vector3& velocity) {
+    const Vector3 local = t.InverseTransformDirection(velocity);
+    if (std::sqrt(local.x * local.x + local.z * local.z) < 2.0f) return 0.0f;
+    return std::atan2(local.x, local.z) * kDeg;
+}
+
+// The throttle whose wheel-speed cap (5500 rpm at full throttle) is the road speed of `readout`,
+// plus the PI correction of a cruise control.
+struct Cruise {
+    float radius = 0.4f;
+    float integral = 0.0f;
+    float throttle(float readout, float speedNow) {
+        const float err = (readout - speedNow) / kReadout;  // m/s
+        integral = std::clamp(integral + err * kStep, -5.0f, 5.0f);
+        const float wheelRpm = readout / kReadout / radius * 60.0f / 6.2831853f;
+        return std::clamp(1.02f * wheelRpm / 5500.0f + 0.03f * err + 0.02f * integral, 0.0f, 1.0f);
+    }
+};
+
+// Drives the car up the lane x = laneX (heading +Z) to `readout`, then holds that speed for
+// `holdSeconds`. Returns the throttle that holds it (the throttle caps the wheels' speed, so a
+// constant throttle holds a constant speed on the flat).
+float DriveUpTo(HandlingRig& rig, HandlingRig::Spawned& s, float laneX, float readout, float holdSeconds) {
+    Transform& t = s.root->transform();
+    Cruise cruise{s.vc->carWheels.setting.Radius};
+    float throttle = 1.0f;
+    int held = 0;
+    for (int i = 0; i < 50 * 60 && held < static_cast<int>(holdSeconds / kStep); ++i) {
+        const Vector3 p = t.position();
+        const float v = s.vc->speed;
+        const Vector3 aim{laneX, 0.0f, p.z + 20.0f + 0.5f * s.body->velocity().magnitude()};
+        if (held == 0 && v < readout - 1.0f) {
+            throttle = 1.0f;
+        } else {
+            ++held;
+            throttle = cruise.throttle(readout, v);
+        }
+        rig.SetInputs(SteerToward(t, aim, 1.0f / 10.0f), throttle);
+        rig.Run(kStep);
+    }
+    return throttle;
+}
+
+}  // namespace
+
+StepSteer MeasureStepSteer(HandlingRig& rig, const CarData& car, float speedReadout, float steer, float holdSeconds) {
+    StepSteer out;
+    auto s = rig.Spawn(car, rig.ground().straightStart, Quaternion::identity());
+    Transform& t = s.root->transform();
+    rig.Run(1.0f);
+    const float throttle = DriveUpTo(rig, s, 0.0f, speedReadout, 3.0f);
+    const float heading0 = HeadingDeg(t);
+    const int holdSteps = static_cast<int>(std::lround(holdSeconds / kStep));
+    const int afterSteps = static_cast<int>(5.0f / kStep);
+    const int quietSteps = static_cast<int>(0.3f / kStep);
+    int quiet = 0;
+    for (int i = 0; i < holdSteps + afterSteps; ++i) {
+        rig.SetInputs(i < holdSteps ? steer : 0.0f, throttle);
+        rig.Run(kStep);
+        const float slip = BodySlip(t, s.body->velocity());
+        const float yawRate = s.body->angularVelocity().y * kDeg;
+        out.peakSlip = std::max(out.peakSlip, std::fabs(slip));
+        if (std::fabs(slip) > 45.0f || std::fabs(WrapDeg(HeadingDeg(t) - heading0)) > 90.0f) out.spun = true;
+        if (i < holdSteps) continue;
+        quiet = (std::fabs(slip) < 2.0f && std::fabs(yawRate) < 5.0f) ? quiet + 1 : 0;
+        if (quiet == quietSteps && out.settleTime < 0.0f)
+            out.settleTime = static_cast<float>(i + 1 - holdSteps - quietSteps) * kStep;
+    }
+    rig.Despawn(s);
+    return out;
+}
+
+float MeasureBarrierHit(HandlingRig& rig, const CarData& car, float degrees) {
+    const proving::ProvingGround& pg = rig.ground();
+    const proving::ProvingGround::Glancing& g = degrees < 30.0f ? pg.glancing10 : pg.glancing45;
+    auto s = rig.Spawn(car, {g.laneX, 0.0f, g.crossZ - 450.0f}, Quaternion::identity());
+    Transform& t = s.root->transform();
+    rig.Run(1.0f);
+    DriveUpTo(rig, s, g.laneX, 100.0f, 2.0f);
+    // Hold 100 up the lane until the wall turns the car: its first push shows as a sideways
+    // velocity toward +X (the lane keeping alone stays far below 0.5 m/s).
+    Cruise cruise{car.wheels.radius};
+    float before = s.vc->speed;
+    for (int i = 0; i < 50 * 20; ++i) {
+        const Vector3 p = t.position();
+        if (s.body->velocity().x > 0.5f) {
+            const float atHit = before;
+            rig.Run(1.0f, [&] { rig.SetInputs(0.0f, 1.0f); });
+            const float after = s.vc->speed;
+            rig.Despawn(s);
+            return after / std::max(atHit, 1.0f);
+        }
+        before = s.vc->speed;
+        const float throttle = cruise.throttle(100.0f, before);
+        const Vector3 aim{g.laneX, 0.0f, p.z + 20.0f + 0.5f * s.body->velocity().magnitude()};
+        rig.SetInputs(SteerToward(t, aim, 1.0f / 10.0f), throttle);
+        rig.Run(kStep);
+    }
+    rig.Despawn(s);
+    return -1.0f;
+}
+
+BrakingRpm MeasureBrakingRpm(HandlingRig& rig, const CarData& car) {
+    BrakingRpm out;
+    auto s = rig.Spawn(car, rig.ground().straightStart, Quaternion::identity());
+    rig.Run(1.0f);
+    DriveUpTo(rig, s, 0.0f, 78.0f, 3.0f);
+    out.gearAtBrake = s.vc->currentGear;
+    out.minRpm = 1e9f;
+    int steps = 0;
+    while (steps < 50 * 3 && s.vc->speed >= 60.0f) {
+        rig.SetInputs(0.0f, -1.0f);
+        rig.Run(kStep);
+        ++steps;
+        if (s.vc->speed >= 60.0f && s.vc->motorRPM < out.minRpm) {
+            out.minRpm = s.vc->motorRPM;
+            const float ratio = std::fabs(s.vc->carSetting.gears[static_cast<size_t>(s.vc->currentGear)]);
+            out.roadRpm = s.body->velocity().magnitude() / car.wheels.radius * 60.0f / 6.2831853f * ratio;
+        }
+    }
+    out.gearAtEnd = s.vc->currentGear;
+    out.seconds = static_cast<float>(steps) * kStep;
+    rig.Despawn(s);
+    return out;
 }
 
 HandlingFigures MeasureHandling(HandlingRig& rig, const CarData& car) {

@@ -82,6 +82,9 @@ public:
 
     // Inputs of the simple scheme.
     void SetInputs(float steer, float throttle, bool handBrake = false, bool boost = false);
+    // Upgrade levels (0..1) every car spawned from now on reads, as the garage stores them for
+    // the selected car.
+    void SetUpgrades(float speed, float braking, float steering);
 
     Engine& engine() { return engine_; }
     const proving::ProvingGround& ground() const { return ground_; }
@@ -106,6 +109,36 @@ void MeasureSlopeHold(HandlingRig& rig, const CarData& car, HandlingFigures& out
 void MeasureRest(HandlingRig& rig, const CarData& car, HandlingFigures& out);
 void MeasureWall(HandlingRig& rig, const CarData& car, HandlingFigures& out);
 HandlingFigures MeasureHandling(HandlingRig& rig, const CarData& car);
+
+// Step steer: the car held at `speedReadout` on the straight (throttle fixed from then on), the
+// steering input at `steer` for `holdSeconds`, then centred. Body slip is the angle between the
+// car's heading and its velocity over the ground.
+//   peakSlip    degrees, the largest |body slip| from the steer input until 5 s after centring
+//   settleTime  s from centring until |slip| < 2 degrees and |yaw rate| < 5 deg/s for 0.3 s
+//               (-1: not within 5 s)
+//   spun        the heading turned more than 90 degrees, or the slip passed 45 degrees
+struct StepSteer {
+    float peakSlip = 0.0f;
+    float settleTime = -1.0f;
+    bool spun = false;
+};
+StepSteer MeasureStepSteer(HandlingRig& rig, const CarData& car, float speedReadout, float steer, float holdSeconds);
+
+// A barrier hit: the car held at a readout of 100 meets one of the proving ground's glancing
+// walls at `degrees` (10 or 45), full throttle from the hit on and the steering centred. Returns the
+// readout 1 s after the first touch over the readout at the touch (-1: never touched).
+float MeasureBarrierHit(HandlingRig& rig, const CarData& car, float degrees);
+
+// Full brake pedal from a readout of 78 down to 60: the engine speed on the way and the gears (a
+// locked wheel drops the engine to idle and the gearbox with it).
+struct BrakingRpm {
+    float minRpm = 0.0f;       // lowest motorRPM while the readout is 60 or more
+    float roadRpm = 0.0f;      // the engine speed the road speed gives in that gear at that moment
+    int gearAtBrake = 0;
+    int gearAtEnd = 0;         // at a readout of 60
+    float seconds = 0.0f;      // from 78 to 60
+};
+BrakingRpm MeasureBrakingRpm(HandlingRig& rig, const CarData& car);
 
 // A lap of the proving ground's circuit (the straight, a hairpin round the skid pad area and back)
 // driven by a simple pure-pursuit driver with a corner-speed plan. Returns the lap time in seconds

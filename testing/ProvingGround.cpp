@@ -1,5 +1,6 @@
 #include "testing/ProvingGround.h"
 
+#include "content/tracks/BarrierMaterial.h"
 #include "platform/core/Quaternion.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicMaterial.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace lap::proving {
 
@@ -43,13 +45,21 @@ ProvingGround BuildProvingGround(Scene& scene, const ProvingGroundOptions& optio
     pg.wall->transform().setPosition({60, 2, pg.wallNearZ + pg.wallThickness * 0.5f});
     auto* wallBox = pg.wall->AddComponent<BoxCollider>();
     wallBox->setSize({40, 4, pg.wallThickness});
-    auto barrier = std::make_shared<PhysicMaterial>("Barrier");
-    barrier->dynamicFriction = 0.4f;
-    barrier->staticFriction = 0.4f;
-    barrier->bounciness = 0.0f;
-    barrier->frictionCombine = PhysicMaterialCombine::Minimum;
-    barrier->bounceCombine = PhysicMaterialCombine::Minimum;
-    wallBox->setMaterial(barrier);
+    wallBox->setMaterial(content::BarrierMaterial());
+
+    // The glancing barriers: 0.5 m thick, 1.2 m tall, long enough to slide along for a few seconds.
+    for (auto [g, length, name] : {std::tuple{&pg.glancing10, 100.0f, "Glancing10"}, std::tuple{&pg.glancing45, 60.0f, "Glancing45"}}) {
+        g->wall = scene.CreateGameObject(name, root);
+        g->wall->tag = "Collider";
+        // The face the car meets (the box's +X face) passes through the crossing point; the box
+        // centre sits half its thickness behind it.
+        const Quaternion along = Quaternion::Euler(0.0f, g->degrees, 0.0f);
+        const Vector3 back = along * Vector3::left() * 0.25f;
+        g->wall->transform().SetPositionAndRotation(Vector3{g->laneX, 0.6f, g->crossZ} + back, along);
+        auto* box = g->wall->AddComponent<BoxCollider>();
+        box->setSize({0.5f, 1.2f, length});
+        box->setMaterial(content::BarrierMaterial());
+    }
 
     pg.skidPadRadius = std::max(options.skidPadRadius, 1.0f);
     pg.skidPad = scene.CreateGameObject("SkidPad", root);

@@ -9,6 +9,10 @@
 //             (120, 0, -40) (tag "street")
 //   Wall      a box barrier `wallThickness` thick (at least 0.5 m), 40 m wide, 4 m tall, across the
 //             lane x = 60 with its near face at z = 500 (tag "Collider"); friction 0.4, no bounce
+//   Glancing  two long box barriers (tag "Collider", the tracks' barrier material) that cross the
+//             lanes x = 180 at 10 degrees (at z = -1400) and x = 172 at 45 degrees (at
+//             z = -2000), angled toward +X: a car driving +Z in the lane meets the wall's right face
+//             at that angle and is turned toward +X along it
 //   SkidPad   a circle marking (an empty object with the circle's centre; no collider) of
 //             `skidPadRadius` around (-120, 0, 0)
 #include "platform/core/Vector3.h"
@@ -42,6 +46,16 @@ struct ProvingGround {
     Vector3 wallLaneStart{60, 0, 380};      // on the ground, facing +Z toward the wall
     float wallNearZ = 500.0f;               // the wall's near face; its far face is wallNearZ + thickness
     float wallThickness = 0.5f;
+    // A glancing barrier: a car heading +Z on x = laneX meets the wall at `degrees`, the wall's
+    // centre line passing through (laneX, 0, crossZ).
+    struct Glancing {
+        GameObject* wall = nullptr;
+        float degrees = 0.0f;
+        float laneX = 0.0f;
+        float crossZ = 0.0f;
+    };
+    Glancing glancing10{nullptr, 10.0f, 180.0f, -1400.0f};
+    Glancing glancing45{nullptr, 45.0f, 172.0f, -2000.0f};
     Vector3 skidPadCenter{-120, 0, 0};
     float skidPadRadius = 40.0f;
 

@@ -1,14 +1,90 @@
 // Prints the handling table of every shipped car (player garage, then opponents): top speed
 // readout, 0-100 time, braking distance from 100, skid-pad lateral g, slope drift, rest jitter,
-// the wall test, and a lap of the proving ground's circuit. The figures the car files are tuned
-// with; the handling tests assert the ranges for the garage's default and extreme cars.
+// the wall test, and a lap of the proving ground's circuit; then the driving rows a person feels:
+// step steer (a full 0.2 s tap at 60 and 100, 40% held 1 s at 80: peak body slip and the time to
+// run straight again), barrier hits at 100 (speed kept 1 s after a 10 and a 45 degree hit, throttle
+// held), the engine speed while braking from 78, and the autopilot's laps of the eight race tracks
+// with the brake upgrade at none and full. The figures the car files are tuned with; the handling
+// tests assert the ranges for a few cars.
+//
+// Environment: HANDLING_LAPS=0 skips the race laps (the slow part), HANDLING_CARS=3 measures only
+// the first three cars of each garage.
 #include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
+#include "game/track/AIVehicle.h"
+#include "platform/core/Log.h"
+#include "testing/RaceHarness.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+using namespace lap;
 using namespace lap::content;
+
+namespace {
+
+struct DrivingRows {
+    StepSteer tap60, tap100, held80;
+    float wall10 = -1.0f, wall45 = -1.0f;
+    BrakingRpm rpm;
+};
+
+DrivingRows MeasureDriving(HandlingRig& rig, const CarData& car, bool walls) {
+    DrivingRows d;
+    d.tap60 = MeasureStepSteer(rig, car, 60.0f, 1.0f, 0.2f);
+    d.tap100 = MeasureStepSteer(rig, car, 100.0f, 1.0f, 0.2f);
+    d.held80 = MeasureStepSteer(rig, car, 80.0f, 0.4f, 1.0f);
+    if (walls) {
+        d.wall10 = MeasureBarrierHit(rig, car, 10.0f);
+        d.wall45 = MeasureBarrierHit(rig, car, 45.0f);
+        d.rpm = MeasureBrakingRpm(rig, car);
+    }
+    return d;
+}
+
+std::string Steer(const StepSteer& s) {
+    char buf[48];
+    if (s.settleTime < 0.0f) std::snprintf(buf, sizeof buf, "%5.1f  never%s", s.peakSlip, s.spun ? " spin" : "     ");
+    else std::snprintf(buf, sizeof buf, "%5.1f %5.2fs%s", s.peakSlip, s.settleTime, s.spun ? " spin" : "     ");
+    return buf;
+}
+
+void PrintDrivingHeader(bool walls) {
+    std::printf("%-14s %-17s %-17s %-17s", "car", "tap 60: slip  ok", "tap 100: slip ok", "40% 80: slip ok");
+    if (walls) std::printf(" %7s %7s  %s", "wall10", "wall45", "braking 78->60: min rpm (road rpm), gears in s");
+    std::printf("\n");
+}
+
+void PrintDriving(const std::string& name, const DrivingRows& d, bool walls) {
+    std::printf("%-14s %-17s %-17s %-17s", name.c_str(), Steer(d.tap60).c_str(), Steer(d.tap100).c_str(),
+                Steer(d.held80).c_str());
+    if (walls)
+        std::printf(" %6.0f%% %6.0f%%  %6.0f (%5.0f), %d -> %d in %.2f s", d.wall10 * 100.0f, d.wall45 * 100.0f,
+                    d.rpm.minRpm, d.rpm.roadRpm, d.rpm.gearAtBrake, d.rpm.gearAtEnd, d.rpm.seconds);
+    std::printf("\n");
+}
+
+// The autopilot's lap of a race level with car `car`, its brake upgrade at `braking` and its
+// steering upgrade at `steering` (both 0..1).
+float AutopilotLap(int level, int car, float braking, float steering = 0.0f) {
+    test::RaceHarness::Options o;
+    o.seed = 500;
+    o.ui = false;
+    o.audio = false;
+    test::RaceHarness h(o);
+    h.ChooseRace(level, "Hard", car, "Buttons");
+    h.store().SetFloat("CarBraking" + std::to_string(car), braking);
+    h.store().SetFloat("CarSteering" + std::to_string(car), steering);
+    h.LoadRace(level);
+    h.AttachAutopilot();
+    h.TapToStart();
+    h.RunUntil([&] { return h.playerTracker()->currentLap >= 1; }, 400.0f);
+    return h.playerTracker()->currentLap >= 1 ? h.playerTracker()->playerLastTime : -1.0f;
+}
+
+}  // namespace
 
 int main() {
     const CarCatalogResult r = CarLoader::LoadCatalog(CarLoader::DataDir());
@@ -16,19 +92,69 @@ int main() {
         std::fprintf(stderr, "%s\n", r.message().c_str());
         return 1;
     }
+    const char* lapsEnv = std::getenv("HANDLING_LAPS");
+    const bool laps = lapsEnv == nullptr || std::string(lapsEnv) != "0";
+    const size_t limit = std::getenv("HANDLING_CARS") ? static_cast<size_t>(std::atoi(std::getenv("HANDLING_CARS"))) : 100;
     HandlingRig rig;
     for (const auto* list : {&r.catalog.player, &r.catalog.opponent}) {
         std::vector<std::pair<const CarData*, HandlingFigures>> rows;
-        std::vector<CircuitLap> laps;
-        for (const CarData& car : *list) {
+        std::vector<CircuitLap> circuit;
+        for (size_t i = 0; i < list->size() && i < limit; ++i) {
+            const CarData& car = (*list)[i];
             rows.push_back({&car, MeasureHandling(rig, car)});
-            laps.push_back(DriveCircuit(rig, car));
+            circuit.push_back(DriveCircuit(rig, car));
         }
         std::printf("%s", HandlingTable(rows).c_str());
         std::printf("%-14s %8s %8s\n", "car", "lap s", "off m");
         for (size_t i = 0; i < rows.size(); ++i)
-            std::printf("%-14s %8.1f %8.1f\n", rows[i].first->Name.c_str(), laps[i].lapTime, laps[i].maxOffLine);
+            std::printf("%-14s %8.1f %8.1f\n", rows[i].first->Name.c_str(), circuit[i].lapTime, circuit[i].maxOffLine);
         std::printf("\n");
+    }
+
+    // Driving rows. Step steer and walls with no upgrades; step steer again at every upgrade full
+    // (steering +3 degrees); opponents as a Hard race gives them (power 160, brakes -1200,
+    // steering +1) with the player's upgrades full.
+    std::printf("Driving, no upgrades (slip in degrees; ok: s to straight again)\n");
+    PrintDrivingHeader(true);
+    for (size_t i = 0; i < r.catalog.player.size() && i < limit; ++i)
+        PrintDriving(r.catalog.player[i].Name, MeasureDriving(rig, r.catalog.player[i], true), true);
+    std::printf("\nDriving, every upgrade full\n");
+    PrintDrivingHeader(false);
+    rig.SetUpgrades(1.0f, 1.0f, 1.0f);
+    for (size_t i = 0; i < r.catalog.player.size() && i < limit; ++i)
+        PrintDriving(r.catalog.player[i].Name, MeasureDriving(rig, r.catalog.player[i], false), false);
+    std::printf("\nOpponents as in a Hard race, the player's upgrades full\n");
+    PrintDrivingHeader(false);
+    for (size_t i = 0; i < r.catalog.opponent.size() && i < limit; ++i) {
+        CarData hard = r.catalog.opponent[i];
+        hard.setting.carPower = 160.0f;
+        hard.setting.brakePower -= 1200.0f;
+        hard.setting.maxSteerAngle += 1.0f;
+        PrintDriving(hard.Name, MeasureDriving(rig, hard, false), false);
+    }
+    rig.SetUpgrades(0.0f, 0.0f, 0.0f);
+
+    if (laps) {
+        Log::SetLevel(LogLevel::Error);
+        std::printf("\nAutopilot laps of the 8 race tracks (Hard, seed 500): brake upgrade none / full, and the\n"
+                    "steering upgrade full with the brakes (every hairpin of every track at full lock)\n");
+        std::printf("%-14s %9s %9s %9s %14s\n", "car", "none s", "full s", "full-none", "+steering s");
+        for (size_t c = 0; c < r.catalog.player.size() && c < limit; ++c) {
+            float none = 0.0f, full = 0.0f, steer = 0.0f;
+            bool ok = true;
+            for (int level = 0; level <= 7; ++level) {
+                const float a = AutopilotLap(level, static_cast<int>(c), 0.0f);
+                const float b = AutopilotLap(level, static_cast<int>(c), 1.0f);
+                const float d = AutopilotLap(level, static_cast<int>(c), 1.0f, 1.0f);
+                ok = ok && a > 0.0f && b > 0.0f && d > 0.0f;
+                none += a;
+                full += b;
+                steer += d;
+            }
+            std::printf("%-14s %9.2f %9.2f %+9.2f %14.2f%s\n", r.catalog.player[c].Name.c_str(), none, full, full - none,
+                        steer, ok ? "" : "  (a lap not finished)");
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

@@ -15,8 +15,17 @@
 //   "vehicleMode": "Player"|"AICar", "controMode": "simple"|"touch",
 //   "mass": 1200, "drag": 0.05, "angularDrag": 0.05,              kg, 1/s, 1/s
 //   "gripCeiling": 1.4,              tyre grip ceiling (friction coefficient), 1.0..2.0
+//   "yawInertia": 1.6,               optional: the body's moments of inertia are those of a solid
+//                                    box of the body's size, the yaw moment times this (a car's
+//                                    engine and wheels sit far from its centre); absent: the
+//                                    collision hull's own
 //   "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22,
 //              "wheelbase": 2.55, "track": 1.52, "frontWheelDrive": true, "backWheelDrive": true},
+//   "tyres": {"forwardGrip": 5, "backGrip": 1.1, "relaxation": 0.4, "antiLock": true}   optional,
+//                                    each key optional (defaults below): the wheel colliders'
+//                                    forward curve peak value, the back wheels' grip ceiling over
+//                                    gripCeiling, the sideways relaxation length (m) and the
+//                                    anti-lock brake (platform/physics/WheelCollider.h)
 //   "setting": {"springs", "dampers", "carPower", "shiftPower", "brakePower", "shiftCentre": [x,y,z],
 //               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
 //               "automatic": bool, "gears": [reverse < 0, first > 0, ...]},
@@ -57,6 +66,13 @@ struct CarWheelsData {
     bool backWheelDrive = true;
 };
 
+struct CarTyresData {
+    float forwardGrip = 1.0f;   // extremum value of every wheel's forward friction curve
+    float backGrip = 1.0f;      // back wheels' grip ceiling = gripCeiling x this
+    float relaxation = 0.0f;    // m, sideways relaxation length of every wheel
+    bool antiLock = false;      // anti-lock brakes on every wheel (the hand brake still locks)
+};
+
 struct CarData {
     std::string id;
     std::string file;  // path it was read from (messages)
@@ -69,7 +85,9 @@ struct CarData {
     float drag = 0.05f;
     float angularDrag = 0.05f;
     float gripCeiling = 1.4f;
+    float yawInertia = 0.0f;  // 0: the hull's own inertia
     CarWheelsData wheels;
+    CarTyresData tyres;
     game::VehicleControl::CarSetting setting;  // tuning only; scene references stay empty
     std::vector<float> efficiencyTable;        // empty: the car's default table
     float efficiencyTableStep = 250.0f;

@@ -293,6 +293,7 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
     c.drag = f.number("drag", c.drag, 0.0, 2.0);
     c.angularDrag = f.number("angularDrag", c.angularDrag, 0.0, 20.0);
     c.gripCeiling = f.number("gripCeiling", c.gripCeiling, 1.0, 2.0);
+    c.yawInertia = f.number("yawInertia", c.yawInertia, 0.5, 4.0, false);
     {
         Fields w(objectAt(f, "wheels", true), "/wheels", file, errors);
         c.wheels.radius = w.number("radius", c.wheels.radius, 0.2, 0.8);
@@ -307,6 +308,18 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
             j["wheels"].contains("frontWheelDrive") && j["wheels"].contains("backWheelDrive"))
             w.error("", "no driven axle: frontWheelDrive and backWheelDrive are both false");
         w.finish();
+    }
+    {
+        const json* t = f.get("tyres", false);
+        if (t != nullptr && !t->is_object()) f.error("tyres", fmt::format("expected an object, found {}", typeName(*t)));
+        if (t != nullptr && t->is_object()) {
+            Fields tf(*t, "/tyres", file, errors);
+            c.tyres.forwardGrip = tf.number("forwardGrip", c.tyres.forwardGrip, 0.1, 20.0, false);
+            c.tyres.backGrip = tf.number("backGrip", c.tyres.backGrip, 0.5, 1.5, false);
+            c.tyres.relaxation = tf.number("relaxation", c.tyres.relaxation, 0.0, 3.0, false);
+            c.tyres.antiLock = tf.boolean("antiLock", c.tyres.antiLock, false);
+            tf.finish();
+        }
     }
     {
         Fields s(objectAt(f, "setting", true), "/setting", file, errors);

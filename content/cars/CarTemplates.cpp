@@ -218,6 +218,11 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     body->setMass(car.mass);
     body->setDrag(car.drag);
     body->setAngularDrag(car.angularDrag);
+    if (car.yawInertia > 0.0f) {
+        const float l2 = b.length * b.length, w2 = b.width * b.width, h2 = b.height * b.height;
+        const float m12 = car.mass / 12.0f;
+        body->setInertiaTensor({m12 * (h2 + l2), car.yawInertia * m12 * (w2 + l2), m12 * (w2 + h2)});
+    }
     body->setCollisionDetectionMode(CollisionDetectionMode::Continuous);
 
     // Shell: convex collider and the body meshes.
@@ -292,7 +297,14 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
         models[i] = &model->transform();
         GameObject* wcObj = Child(root, std::string("Wheel") + order[i].tag + "Collider", hardpoint);
         auto* wc = wcObj->AddComponent<WheelCollider>();
-        wc->setGripCeiling(car.gripCeiling);
+        const bool backWheel = i >= 2;
+        wc->setGripCeiling(car.gripCeiling * (backWheel ? car.tyres.backGrip : 1.0f));
+        // The set-up keeps the forward curve's extremum value (it sets the curve's other points).
+        WheelFrictionCurve fwd = wc->forwardFriction();
+        fwd.extremumValue = car.tyres.forwardGrip;
+        wc->setForwardFriction(fwd);
+        wc->setRelaxationLength(car.tyres.relaxation);
+        wc->setAntiLock(car.tyres.antiLock);
         wc->setCastShape(opt.rayWheels ? WheelCastShape::Ray : WheelCastShape::Sphere);
         JointSpring s = wc->suspensionSpring();
         s.targetPosition = kTargetPosition;

@@ -2,6 +2,7 @@
 
 #include "content/textures/ContentNoise.h"
 #include "content/textures/ProceduralTextures.h"
+#include "content/tracks/BarrierMaterial.h"
 #include "content/tracks/TrackParts.h"
 #include "game/track/VehiclePath.h"
 #include "game/track/VehicleWay.h"
@@ -350,7 +351,9 @@ BuiltTrack TrackBuilder::Build(Scene& scene, const PreparedTrack& t) {
         GameObject* go = scene.CreateGameObject(fmt::format("Barrier.{:03}", i), &barriers->transform());
         go->tag = "Collider";
         go->transform().SetPositionAndRotation(b.center, b.rotation);
-        go->AddComponent<BoxCollider>()->setSize(b.size);
+        auto* box = go->AddComponent<BoxCollider>();
+        box->setSize(b.size);
+        box->setMaterial(BarrierMaterial());
     }
 
     // Race set-up objects.

@@ -364,7 +364,8 @@ void VehicleControl::firstWheelPass(float dt) {
             rpmSum += (brake && currentGear <= 1) ? accel * carSetting.idleRPM : col->rpm();
             ++driven;
         }
-        // 13.2 Brakes.
+        // 13.2 Brakes. The hand brake (brake on a back wheel) locks the wheel past any anti-lock.
+        col->setHandBrake(brake && back);
         if (!brake && accel >= 0.0f) {
             col->setBrakeTorque(accel == 0.0f ? 1000.0f : 0.0f);
             w_rotate = w.rotation;

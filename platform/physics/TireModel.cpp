@@ -66,4 +66,37 @@ float BrakeRow(float omega, float inertia, float brakeTorque, float h, float& ac
     return omega + (accumulated - old) / inertia;
 }
 
+float PeakSlip(const WheelFrictionCurve& c, float ceiling, float fraction) {
+    const float xe = GuardedExtremumSlip(c);
+    const float xa = std::isfinite(c.asymptoteSlip) ? std::max(c.asymptoteSlip, xe + kMinSlip) : xe + kMinSlip;
+    const float top = std::max(Coefficient(c, xe, ceiling), Coefficient(c, xa, ceiling));
+    if (!(top > 0.0f)) return xe;
+    const float want = std::clamp(fraction, 0.0f, 1.0f) * top;
+    // The coefficient is monotonic on each side of the extremum: bisect the part where it rises.
+    float lo = 0.0f, hi = Coefficient(c, xe, ceiling) >= want ? xe : xa;
+    if (hi > xe) lo = xe;
+    for (int i = 0; i < 30; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        if (Coefficient(c, mid, ceiling) >= want) hi = mid;
+        else lo = mid;
+    }
+    return hi;
+}
+
+float AntiLockBrakeRow(float omega, float inertia, float brakeTorque, float h, float floorOmega, float& accumulated) {
+    const float bound = nonNegative(brakeTorque) * h;
+    const float want = (floorOmega - omega) * inertia;
+    const float old = accumulated;
+    // A brake's impulse opposes the rolling: negative for a wheel rolling forward.
+    if (floorOmega >= 0.0f) accumulated = std::clamp(old + want, -bound, 0.0f);
+    else accumulated = std::clamp(old + want, 0.0f, bound);
+    return omega + (accumulated - old) / inertia;
+}
+
+float RelaxSlip(float lagged, float slip, float speed, float h, float length) {
+    if (!(length > 0.0f) || !std::isfinite(lagged)) return slip;
+    const float q = std::fabs(speed) * h / length;
+    return (lagged + q * slip) / (1.0f + q);
+}
+
 }  // namespace lap::tire

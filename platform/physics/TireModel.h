@@ -31,4 +31,18 @@ float StaticFloorWeight(float speed);
 // new spin; the brake can stop the wheel but never reverse it.
 float BrakeRow(float omega, float inertia, float brakeTorque, float h, float& accumulated);
 
+// The smallest |slip| at which the coefficient (ceiling applied) reaches `fraction` of the largest
+// it gives at any slip: where an anti-lock brake holds a wheel. The curve rises to its extremum
+// and then moves monotonically to the asymptote, so the largest value is at one of the two knots.
+float PeakSlip(const WheelFrictionCurve& c, float ceiling, float fraction = 0.95f);
+
+// The brake row of an anti-lock brake: like BrakeRow, but the brake takes the spin no lower than
+// `floorOmega` (same sign as the wheel's rolling, smaller in size); below it the brake only lets go
+// of what it applied this substep, it never spins the wheel up.
+float AntiLockBrakeRow(float omega, float inertia, float brakeTorque, float h, float floorOmega, float& accumulated);
+
+// One backward-Euler step of a slip relaxing toward `slip` over `length` metres while the tyre
+// rolls `speed` m/s for `h` s; stable at any speed. length <= 0 gives `slip`.
+float RelaxSlip(float lagged, float slip, float speed, float h, float length);
+
 }  // namespace lap::tire

@@ -154,6 +154,15 @@ void WheelCollider::setSpinInertia(float inertia) {
 
 void WheelCollider::setCastShape(WheelCastShape s) { castShape_ = s; }
 
+void WheelCollider::setRelaxationLength(float metres) {
+    if (!std::isfinite(metres) || metres < 0) {
+        Log::Warn("WheelCollider on '{}': relaxationLength must be finite and not negative, got {}; kept {}",
+                  gameObject().name, metres, relaxationLength_);
+        return;
+    }
+    relaxationLength_ = metres;
+}
+
 void WheelCollider::setMotorTorque(float nm) {
     if (!std::isfinite(nm)) {
         Log::Warn("WheelCollider on '{}': motorTorque must be finite; kept {}", gameObject().name, motorTorque_);

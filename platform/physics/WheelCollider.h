@@ -20,6 +20,17 @@
 //   forwardSlip  = (u - v_x) / max(|v_x|, v0)     > 0 spinning, -1 locked
 //   sidewaysSlip = v_y / max(|v_x|, v0)           tan(slip angle) at speed
 //
+// Tyre relaxation (relaxationLength > 0): the sideways slip the curve sees builds over that many
+// metres of rolling instead of at once, as a real tyre's carcass winds up; a sudden steer or a
+// kerb kick then builds its force over a few centimetres of travel at town speeds and over a step
+// or two at race speeds. Below 0.2 m/s it is off (the static floor holds the car there).
+//
+// Anti-lock (antiLock): while the wheel rolls faster than 3 m/s, the brake never slows its tread
+// below the road speed less the slip where the forward curve reaches its peak (95% of the largest
+// coefficient it gives); the brake eases off instead of locking the wheel, so a braked wheel keeps
+// its grip and its sideways grip with it. A brake marked as the hand brake (setHandBrake) bypasses
+// it and locks the wheel as before.
+//
 // Units: m, kg, N, N*m, N/m; steerAngle in degrees (positive steers right, about the wheel's up);
 // rpm signed (positive rolls forward). Bad input (NaN, negative sizes) is refused with a log line.
 // Main thread only.
@@ -71,6 +82,12 @@ public:
     void setSpinInertia(float inertia);
     WheelCastShape castShape() const { return castShape_; }
     void setCastShape(WheelCastShape s);
+    // Relaxation length of the sideways slip, m, >= 0; default 0 (slip acts at once).
+    float relaxationLength() const { return relaxationLength_; }
+    void setRelaxationLength(float metres);
+    // Anti-lock of the brake; default off.
+    bool antiLock() const { return antiLock_; }
+    void setAntiLock(bool on) { antiLock_ = on; }
 
     // --- driving (written every step by the car) --------------------------------------------
     float motorTorque() const { return motorTorque_; }
@@ -79,6 +96,9 @@ public:
     void setBrakeTorque(float nm);   // >= 0 (negative counts as 0), N*m
     float steerAngle() const { return steerAngle_; }
     void setSteerAngle(float degrees);
+    // This step's brake torque comes from the hand brake: the anti-lock leaves it alone.
+    bool handBrake() const { return handBrake_; }
+    void setHandBrake(bool on) { handBrake_ = on; }
 
     // --- outputs (from the last substep) ------------------------------------------------------
     float rpm() const;
@@ -117,6 +137,9 @@ private:
     float gripCeiling_ = 1.4f;
     float inertiaOverride_ = 0.0f;
     WheelCastShape castShape_ = WheelCastShape::Sphere;
+    float relaxationLength_ = 0.0f;
+    bool antiLock_ = false;
+    bool handBrake_ = false;
     float motorTorque_ = 0.0f;
     float brakeTorque_ = 0.0f;
     float steerAngle_ = 0.0f;

@@ -167,8 +167,10 @@ void World::solveCar(BodyRec& b, float h) {
         w.omega += h * wc.motorTorque() / w.inertia;
         w.omega /= 1.0f + h * wc.wheelDampingRate() / w.inertia;
 
+        w.antiLockSlip = -1.0f;
         if (!w.grounded) {
             w.hit.force = 0;
+            w.lagBeta = 0;  // a landing builds its sideways force afresh
             continue;
         }
         w.groundVelocity = w.ground ? w.ground->getVelocityInLocalPoint(H - w.ground->getCenterOfMassPosition())
@@ -224,8 +226,12 @@ void World::solveCar(BodyRec& b, float h) {
         const float denom = std::max(std::fabs(vx), kV0);
         const float kappa = (u - vx) / denom;
         const float beta = vy / denom;
-        const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappa, beta, w.load,
-                                                      wc.gripCeiling());
+        // The curve sees the relaxed sideways slip; the game still reads the slip as it is.
+        w.lagBeta = std::fabs(vx) < 0.2f ? beta : tire::RelaxSlip(w.lagBeta, beta, vx, h, wc.relaxationLength());
+        const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappa, w.lagBeta,
+                                                      w.load, wc.gripCeiling());
+        if (wc.antiLock() && !wc.handBrake() && wc.brakeTorque() > 0 && std::fabs(vx) > 3.0f)
+            w.antiLockSlip = tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling());
         const float floor = tire::StaticFloorWeight(std::sqrt(vx * vx + vy * vy));
         const float muMax = std::max(wc.gripCeiling(), 0.0f);
         const float muF = std::min(std::max(wc.forwardFriction().stiffness, 0.0f) * std::max(wc.forwardFriction().extremumValue, 0.0f), muMax);
@@ -256,7 +262,15 @@ void World::solveCar(BodyRec& b, float h) {
                 w.angularImpulse += (w.applyAt - ch.x).cross(j);
                 w.omega -= dl * r / w.inertia;
             }
-            if (wc.brakeTorque() > 0) w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);
+            if (wc.brakeTorque() > 0) {
+                // Anti-lock: the slowest spin allowed is the road speed less the curve's peak slip.
+                const float floorOmega =
+                    w.antiLockSlip >= 0 ? (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f) * (1.0f - w.antiLockSlip) / r : 0.0f;
+                if (w.antiLockSlip >= 0 && floorOmega * w.omega > 0)
+                    w.omega = tire::AntiLockBrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, floorOmega, w.lambdaB);
+                else
+                    w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);
+            }
             if (w.grounded) {
                 const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
                 const float e = vc.dot(w.s);

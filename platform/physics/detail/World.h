@@ -144,6 +144,8 @@ struct WheelRec {
     float load = 0.0f, limitX = 0.0f, limitY = 0.0f;
     float lambdaX = 0.0f, lambdaY = 0.0f, lambdaB = 0.0f;
     float kF = 0.0f, kS = 0.0f, inertia = 1.0f;
+    float lagBeta = 0.0f;       // the sideways slip the curve saw last substep (relaxation)
+    float antiLockSlip = -1.0f; // this substep's anti-lock slip; < 0: the brake acts plainly
     btRigidBody* ground = nullptr;
     btVector3 groundVelocity{0, 0, 0};
     GroundCache groundCache;    // the static scenery around the wheel's cast

@@ -135,3 +135,64 @@ TEST(Handling, TenMinutesOfRandomInputsStaySound) {
     EXPECT_LT(s.body->velocity().magnitude(), 0.1f);
     EXPECT_LT(s.body->angularVelocity().magnitude(), 0.1f);
 }
+
+// What a player meets: a full steering tap or a held 40% steer at speed must not spin the car,
+// and a wall hit at 100 scrapes along the wall instead of stopping or throwing the car back. The
+// default car and the garage's extremes, with no upgrades and (steering rows) with every upgrade
+// full, which adds 3 degrees of steering.
+TEST(Handling, StepSteerAndBarrierHitsAreForgiving) {
+    struct Steer {
+        const char* name;
+        float speed, steer, seconds;
+        float maxSlip;  // degrees
+        bool settles;   // straight again (|slip| < 2, |yaw rate| < 5 deg/s) within 1 s of centring
+    };
+    const Steer steers[] = {
+        {"full tap 0.2 s at 60", 60.0f, 1.0f, 0.2f, 15.0f, true},
+        {"full tap 0.2 s at 100", 100.0f, 1.0f, 0.2f, 15.0f, true},
+        {"40% held 1 s at 80", 80.0f, 0.4f, 1.0f, 20.0f, false},
+    };
+    struct Wall {
+        float degrees;
+        float minKept;  // share of the speed kept 1 s after the hit
+    };
+    const Wall walls[] = {{10.0f, 0.8f}, {45.0f, 0.45f}};
+    HandlingRig rig;
+    for (const CarData* car : GarageExtremes()) {
+        SCOPED_TRACE(car->id);
+        for (float upgrades : {0.0f, 1.0f}) {
+            SCOPED_TRACE(upgrades > 0.0f ? "every upgrade full" : "no upgrades");
+            rig.SetUpgrades(upgrades, upgrades, upgrades);
+            for (const Steer& s : steers) {
+                SCOPED_TRACE(s.name);
+                const StepSteer r = MeasureStepSteer(rig, *car, s.speed, s.steer, s.seconds);
+                EXPECT_FALSE(r.spun);
+                EXPECT_LT(r.peakSlip, s.maxSlip);
+                EXPECT_GT(r.peakSlip, 0.5f) << "the steering did nothing";
+                if (s.settles) {
+                    EXPECT_GE(r.settleTime, 0.0f) << "never ran straight again";
+                    EXPECT_LE(r.settleTime, 1.0f);
+                }
+            }
+        }
+        rig.SetUpgrades(0.0f, 0.0f, 0.0f);
+        for (const Wall& w : walls) {
+            SCOPED_TRACE(w.degrees);
+            const float kept = MeasureBarrierHit(rig, *car, w.degrees);
+            EXPECT_GE(kept, w.minKept);
+        }
+    }
+}
+
+// Braking from 78 with the anti-lock brakes: the wheels keep turning, so the engine follows the
+// road speed through the gear and the gearbox stays where it was (locked wheels dropped the engine
+// to idle and the gearbox five gears in under a second).
+TEST(Handling, EngineFollowsTheRoadWhileBraking) {
+    HandlingRig rig;
+    for (const CarData* car : GarageExtremes()) {
+        SCOPED_TRACE(car->id);
+        const BrakingRpm b = MeasureBrakingRpm(rig, *car);
+        EXPECT_GT(b.minRpm, 0.8f * b.roadRpm);
+        EXPECT_GE(b.gearAtEnd, b.gearAtBrake - 1);
+    }
+}

@@ -387,3 +387,46 @@ TEST_F(WheelTest, LockedRearWheelsLetTheTailSlide) {
     EXPECT_GT(rolling, 0.0f);  // a right turn
     EXPECT_GT(locked, rolling * 1.2f);
 }
+
+TEST_F(WheelTest, AntiLockKeepsBrakedWheelsRollingInACornerAndTheHandBrakeStillLocks) {
+    // Braking hard in a right-hand corner at 20 m/s. A wheel counts as locked when its tread runs
+    // at less than a tenth of the road speed (forward slip below -0.9); the anti-lock holds it near
+    // the curve's peak slip (about -0.3 with these curves).
+    struct Case {
+        const char* name;
+        bool antiLock, handBrake;
+        bool frontLocked, rearLocked;
+    };
+    const Case cases[] = {
+        {"plain brakes lock every wheel", false, false, true, true},
+        {"anti-lock keeps every wheel rolling", true, false, false, false},
+        {"the hand brake locks the back wheels past the anti-lock", true, true, false, true},
+    };
+    float x = -40.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proving::BoxCar car = Car({x, 0, -2000});
+        x += 20.0f;
+        for (WheelCollider* w : car.wheels) w->setAntiLock(c.antiLock);
+        car.wheels[2]->setHandBrake(c.handBrake);
+        car.wheels[3]->setHandBrake(c.handBrake);
+        Run(0.5f);
+        DriveUpTo(car, 20.0f);
+        float worstSlip[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 25; ++i) {
+            Steer(car, 12.0f);
+            Brakes(car, 13000.0f, 13000.0f);
+            Step();
+            for (int k = 0; k < 4; ++k) {
+                WheelHit hit;
+                if (i >= 5 && car.wheels[k]->GetGroundHit(hit)) worstSlip[k] = std::min(worstSlip[k], hit.forwardSlip);
+            }
+        }
+        ASSERT_GT(ForwardSpeed(car), 5.0f) << "the car must still be rolling at the end";
+        for (int k = 0; k < 4; ++k) {
+            const bool locked = worstSlip[k] < -0.9f;
+            EXPECT_EQ(locked, k < 2 ? c.frontLocked : c.rearLocked) << "wheel " << k << " forward slip " << worstSlip[k];
+        }
+        car.root->SetActive(false);
+    }
+}
