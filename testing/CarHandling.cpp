@@ -291,9 +291,9 @@ struct Cruise {
     float radius = 0.4f;
     float integral = 0.0f;
     float throttle(float readout, float speedNow) {
-        const float err = (readout - speedNow) / kReadout;  // m/s
+        const float err = (readout - speedNow) / game::VehicleControl::kSpeedPerMps;  // m/s
         integral = std::clamp(integral + err * kStep, -5.0f, 5.0f);
-        const float wheelRpm = readout / kReadout / radius * 60.0f / 6.2831853f;
+        const float wheelRpm = readout / game::VehicleControl::kSpeedPerMps / radius * 60.0f / 6.2831853f;
         return std::clamp(1.02f * wheelRpm / 5500.0f + 0.03f * err + 0.02f * integral, 0.0f, 1.0f);
     }
 };

@@ -152,8 +152,9 @@ TEST(WholeRaceOpponent, StalledOpponentIsFreedByTheStuckRuleAndStillFinishes) {
         game::VehicleControl* rival = rh.opponentCar();
         game::AIVehicle* ai = rh.opponentTracker();
         if (!rh.ui()->gameStart) return;
-        // From 10 s into the race, take the opponent's engine away for 8 s: it rolls to a stop.
-        if (stalledUntil < 0.0f && ai->playerCurrentTime > 10.0f) stalledUntil = ai->playerCurrentTime + 8.0f;
+        // From 10 s into the race, take the opponent's engine away for 12 s: it rolls to a stop
+        // (on the flat a coasting car rolls for several seconds below the stuck rule's speed).
+        if (stalledUntil < 0.0f && ai->playerCurrentTime > 10.0f) stalledUntil = ai->playerCurrentTime + 12.0f;
         if (stalledUntil > 0.0f && ai->playerCurrentTime < stalledUntil) rival->carSetting.carPower = 0.0f;
         else if (stalledUntil > 0.0f) rival->carSetting.carPower = 120.0f;
         if (ai->restTimeer < 1.0f && ai->currentPoint) {

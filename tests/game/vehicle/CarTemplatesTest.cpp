@@ -82,7 +82,10 @@ TEST_F(Templates, ACopyIsACompleteCar) {
                 EXPECT_NE(car->transform().Find(markers[w]), nullptr) << markers[w];
                 EXPECT_FLOAT_EQ(wc.collider->radius(), data[i].wheels.radius);
                 EXPECT_FLOAT_EQ(wc.maxSteer, vc->carSetting.maxSteerAngle);
-                EXPECT_FLOAT_EQ(wc.collider->gripCeiling(), data[i].gripCeiling);
+                EXPECT_FLOAT_EQ(wc.collider->gripCeiling(), data[i].gripCeiling * (w >= 2 ? data[i].tyres.backGrip : 1.0f));
+                EXPECT_FLOAT_EQ(wc.collider->forwardFriction().extremumValue, data[i].tyres.forwardGrip);
+                EXPECT_FLOAT_EQ(wc.collider->relaxationLength(), data[i].tyres.relaxation);
+                EXPECT_EQ(wc.collider->antiLock(), data[i].tyres.antiLock);
             }
             // Right wheels on the right, front wheels ahead.
             EXPECT_GT(vc->wheels[0].startPos.x, 0.0f);

@@ -109,12 +109,14 @@ TEST(Handling, TenMinutesOfRandomInputsStaySound) {
             boost = rng.value01() < 0.3f;
             nextChange = step + rng.range(10, 100);
         }
-        // Stay on the field: turn back toward the middle near its edges.
+        // Stay on the field: near its edges turn back toward the middle, and while heading out,
+        // slow down enough to make the turn (a car that does not spin needs room to turn round).
         Transform& t = s.root->transform();
         const Vector3 p = t.position();
-        if (std::fabs(p.x) > 150.0f || std::fabs(p.z) > 2500.0f) {
+        if (std::fabs(p.x) > 100.0f || std::fabs(p.z) > 2500.0f) {
             const Vector3 home = t.InverseTransformPoint({0.0f, 0.0f, 0.0f});
             steer = home.x > 0.0f ? 1.0f : -1.0f;
+            if (home.z < 0.0f && s.vc->speed > 40.0f) throttle = -1.0f;
         }
         rig.SetInputs(steer, throttle, hand, boost);
         rig.Run(0.02f);
