@@ -273,6 +273,9 @@ Autopilot::Scheme Autopilot::currentScheme() const {
 }
 
 void Autopilot::plan() {
+    // Seven stages, each its own function: the car's wheelbase (once), where to aim, the opponent
+    // in the way, the steering toward the aim point, the speed plan, backing out when stuck, and
+    // the pedals with the slide check.
     VehicleControl* car = car_.get();
     GameUI* ui = ui_.get();
     if (car == nullptr || ui == nullptr) return;
@@ -281,35 +284,56 @@ void Autopilot::plan() {
         cruise();
         return;
     }
-    if (wheelbase_ <= 0.0f) {
-        // Front to back axle from the wheel colliders, in the car's frame.
-        const Transform& self = car->transform();
-        const WheelCollider* fr = car->carWheels.wheels.frontRightWC.get();
-        const WheelCollider* br = car->carWheels.wheels.backRightWC.get();
-        if (fr != nullptr && br != nullptr) {
-            const Vector3 a = self.InverseTransformPoint(fr->transform().position());
-            const Vector3 b = self.InverseTransformPoint(br->transform().position());
-            wheelbase_ = std::fabs(a.z - b.z);
-        }
-        if (wheelbase_ < 1.0f) wheelbase_ = 2.6f;
-    }
+    if (wheelbase_ <= 0.0f) measureWheelbase(*car);
 
-    const Transform& self = car->transform();
-    const Vector3 pos = self.position();
+    const Vector3 pos = car->transform().position();
     const float v = car->speed / VehicleControl::kSpeedPerMps;
     localize(pos);
 
+    const float lag = steeringLag();
+    Aim aim = aimAhead(*car, pos, v, lag);
+    avoidOpponent(*car, *ui, pos, v, aim);
+    steerAt(*car, aim, lag);
+    planSpeed(pos, aim.followSpeed);
+    // Behind the opponent the car lifts and rolls, but does not stamp on the brakes (which lock
+    // every wheel): a sudden lock at speed in a corner costs more than a nudge.
+    const float liftSpeed = std::min(plannedSpeed_, aim.behindSpeed);
+
+    if (!ui->gameStart) {
+        // Held on the brakes until the start: stay off the pedals (revving changes nothing).
+        throttleCmd_ = 0.0f;
+        boostCmd_ = false;
+        stuckTime_ = 0.0f;
+        return;
+    }
+    if (backOutWhenStuck(pos, v)) return;
+    pedals(*car, v, liftSpeed);
+}
+
+void Autopilot::measureWheelbase(const VehicleControl& car) {
+    // Front to back axle from the wheel colliders, in the car's frame.
+    const Transform& self = car.transform();
+    const WheelCollider* fr = car.carWheels.wheels.frontRightWC.get();
+    const WheelCollider* br = car.carWheels.wheels.backRightWC.get();
+    if (fr != nullptr && br != nullptr) {
+        const Vector3 a = self.InverseTransformPoint(fr->transform().position());
+        const Vector3 b = self.InverseTransformPoint(br->transform().position());
+        wheelbase_ = std::fabs(a.z - b.z);
+    }
+    if (wheelbase_ < 1.0f) wheelbase_ = 2.6f;
+}
+
+Autopilot::Aim Autopilot::aimAhead(const VehicleControl& car, const Vector3& pos, float v, float lag) const {
+    const Transform& self = car.transform();
     // Steering: pure pursuit on a point of the line ahead, seen from where the car will be once
     // the control scheme's steering lag has passed, turned into the wheel angle a car whose back
     // wheels counter-steer needs for that curvature, then into the car's steer value.
     const size_t n = line_.size();
     const float loop = arc_[n];
     const float projArc = arc_[nearest_] + segmentT_ * (arc_[nearest_ + 1] - arc_[nearest_]);
-    const float lag = steeringLag();
     const float ld = lookAhead + lookAheadPerSpeed * v;
-    float aimArc = projArc + v * lag + ld;
-    Vector3 aim{};
-    bool aimSet = false;
+    Aim aim;
+    aim.arc = projArc + v * lag + ld;
     // The tracker only counts a waypoint that the car's nose passes within a few metres of. On
     // the line that always holds; a car thrown wide (a slide, a knock) aims back at a waypoint it
     // is about to miss rather than drive on past it, as long as it still lies ahead.
@@ -319,15 +343,14 @@ void Autopilot::plan() {
         const float ahead = std::fmod(arc_[static_cast<size_t>(target)] - projArc + loop, loop);
         const float off = planDistance(pos, wp);
         if (ahead < ld && ahead < 0.5f * loop && off > passMargin + ahead) {
-            aim = wp;
-            aimSet = true;
+            aim.point = wp;
+            aim.onWaypoint = true;
         }
     }
-    if (!aimSet) aim = pointAtArc(aimArc);
+    if (!aim.onWaypoint) aim.point = pointAtArc(aim.arc);
 
     // Knocked off the line with the tracker's waypoint close by but well to one side (after a
     // crash, say): turn in to it slowly instead of circling it.
-    float followSpeed = INFINITY;
     if (target >= 0 && tracker_) {
         const Vector3& wp = line_[static_cast<size_t>(target)];
         const Transform* noseT = tracker_->hitFront.get();
@@ -341,18 +364,21 @@ void Autopilot::plan() {
         if (dist > 4.0f && dist < 20.0f && (v < 9.0f || lineOff > 4.0f)) {
             const float cosBearing = (wx * f.x + wz * f.z) / (dist * std::sqrt(f.x * f.x + f.z * f.z) + 1e-6f);
             if (cosBearing < 0.75f) {  // more than about 40 degrees off the nose
-                aim = wp;
-                aimSet = true;
-                followSpeed = 7.0f;
+                aim.point = wp;
+                aim.onWaypoint = true;
+                aim.followSpeed = 7.0f;
             }
         }
     }
+    return aim;
+}
 
+void Autopilot::avoidOpponent(const VehicleControl& car, const GameUI& ui, const Vector3& pos, float v, Aim& aim) {
+    const Transform& self = car.transform();
     // The opponent in the way: pass it on the side it leaves free, a few metres off the line
     // (still close enough to the waypoints), and do not drive into it while that is not possible.
     float wantShift = 0.0f;
-    float behindSpeed = INFINITY;  // right behind the opponent: not faster than it
-    if (const GameObject* other = ui->AICar.get(); other != nullptr && other->activeInHierarchy()) {
+    if (const GameObject* other = ui.AICar.get(); other != nullptr && other->activeInHierarchy()) {
         const Vector3 op = other->transform().position();
         const Vector3 f = self.forward();
         const Vector3 r = self.right();
@@ -374,24 +400,28 @@ void Autopilot::plan() {
             if (oz > 0.0f && std::fabs(ox) < 2.4f && closing > 0.0f) {
                 const float gap = std::max(0.0f, oz - 5.0f);
                 const float ttc = gap / closing;
-                if (ttc < 2.5f) behindSpeed = std::max(0.0f, otherAlong + gap / 2.5f);
-                if (ttc < 1.0f) followSpeed = std::min(followSpeed, behindSpeed);
+                if (ttc < 2.5f) aim.behindSpeed = std::max(0.0f, otherAlong + gap / 2.5f);
+                if (ttc < 1.0f) aim.followSpeed = std::min(aim.followSpeed, aim.behindSpeed);
             }
         }
     }
     avoidShift_ += std::clamp(wantShift - avoidShift_, -4.0f * Time::fixedDeltaTime(), 4.0f * Time::fixedDeltaTime());
-    if (!aimSet && std::fabs(avoidShift_) > 0.01f) {
-        const Vector3 d = pointAtArc(aimArc + 1.0f) - pointAtArc(aimArc - 1.0f);
+    if (!aim.onWaypoint && std::fabs(avoidShift_) > 0.01f) {
+        const Vector3 d = pointAtArc(aim.arc + 1.0f) - pointAtArc(aim.arc - 1.0f);
         const float len = std::sqrt(d.x * d.x + d.z * d.z);
-        if (len > 1e-4f) aim += Vector3{d.z / len, 0.0f, -d.x / len} * avoidShift_;
+        if (len > 1e-4f) aim.point += Vector3{d.z / len, 0.0f, -d.x / len} * avoidShift_;
     }
+}
 
-    Rigidbody* body = car->myRigidbody.get();
+void Autopilot::steerAt(const VehicleControl& car, const Aim& aim, float lag) {
+    const Transform& self = car.transform();
+    const Vector3 pos = self.position();
+    const Rigidbody* body = car.myRigidbody.get();
     const Vector3 velocity = body != nullptr ? body->velocity() : Vector3{};
     const float yawRate = body != nullptr ? body->angularVelocity().y : 0.0f;  // rad/s, +: turning right
     const float yaw = self.eulerAngles().y / kDeg + yawRate * lag;
     const Vector3 from = pos + velocity * lag;
-    const float dx = aim.x - from.x, dz = aim.z - from.z;
+    const float dx = aim.point.x - from.x, dz = aim.point.z - from.z;
     const float lx = dx * std::cos(yaw) - dz * std::sin(yaw);  // to the right of the predicted heading
     const float lz = dx * std::sin(yaw) + dz * std::cos(yaw);  // ahead of it
     const float dist2 = lx * lx + lz * lz;
@@ -401,12 +431,15 @@ void Autopilot::plan() {
     } else if (dist2 > 1e-4f) {
         const float curvature = 2.0f * lx / dist2;
         const float wheelDeg = std::atan(curvature * wheelbase_ * 0.5f) * kDeg;
-        const float m = std::max(1.0f, car->carSetting.maxSteerAngle);
-        const float s = std::clamp(car->speed / m, 1.0f, m);
+        const float m = std::max(1.0f, car.carSetting.maxSteerAngle);
+        const float s = std::clamp(car.speed / m, 1.0f, m);
         steer = wheelDeg * steerGain * s / m;
     }
     steerCmd_ = std::clamp(steer, -1.0f, 1.0f);
+}
 
+void Autopilot::planSpeed(const Vector3& pos, float followSpeed) {
+    const size_t n = line_.size();
     // Speed: the braking envelope of the next two line points.
     const size_t i1 = (nearest_ + 1) % n;
     const size_t i2 = (nearest_ + 2) % n;
@@ -416,18 +449,9 @@ void Autopilot::plan() {
     const float v1 = std::sqrt(cornerSpeed_[i1] * cornerSpeed_[i1] + 2.0f * brakeDecel * d1);
     const float v2 = std::sqrt(cornerSpeed_[i2] * cornerSpeed_[i2] + 2.0f * brakeDecel * d2);
     plannedSpeed_ = std::min({v1, v2, std::max(vCur, cornerSpeed_[i1]), followSpeed});
-    // Behind the opponent the car lifts and rolls, but does not stamp on the brakes (which lock
-    // every wheel): a sudden lock at speed in a corner costs more than a nudge.
-    const float liftSpeed = std::min(plannedSpeed_, behindSpeed);
+}
 
-    if (!ui->gameStart) {
-        // Held on the brakes until the start: stay off the pedals (revving changes nothing).
-        throttleCmd_ = 0.0f;
-        boostCmd_ = false;
-        stuckTime_ = 0.0f;
-        return;
-    }
-
+bool Autopilot::backOutWhenStuck(const Vector3& pos, float v) {
     // Stuck against something (a barrier after a slide): back out with the wheels turned the
     // other way, then drive on. The brake pedal held at a standstill selects reverse.
     const float dt = Time::fixedDeltaTime();
@@ -436,7 +460,7 @@ void Autopilot::plan() {
         throttleCmd_ = -1.0f;
         steerCmd_ = -steerCmd_;
         boostCmd_ = false;
-        return;
+        return true;
     }
     if (v < 1.0f && throttleCmd_ > 0.5f) stuckTime_ += dt;
     else stuckTime_ = 0.0f;
@@ -471,9 +495,17 @@ void Autopilot::plan() {
             reverseTime_ = 0.0f;
             if (VehicleCamera* cam = camera_.get()) cam->RestCar();
         }
-        return;
+        return true;
     }
 
+    return false;
+}
+
+void Autopilot::pedals(const VehicleControl& car, float v, float liftSpeed) {
+    const Transform& self = car.transform();
+    const Rigidbody* body = car.myRigidbody.get();
+    const Vector3 velocity = body != nullptr ? body->velocity() : Vector3{};
+    const float yawRate = body != nullptr ? body->angularVelocity().y : 0.0f;  // rad/s, +: turning right
     // Speed. The brake pedal locks every wheel (no steering while it is held) and the car keeps
     // its drive torque for a moment after the throttle is released, so pulsing the pedal would
     // only pump the engine: brake in one go, on a fairly straight line, from clearly too fast down

@@ -19,6 +19,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,7 +77,23 @@ private:
     int markerIndex(const Transform* marker) const;
     float steeringLag() const;
     void localize(const Vector3& pos);
+
+    // Where the car steers for this step and the speeds the road ahead and the opponent allow.
+    struct Aim {
+        Vector3 point{};
+        bool onWaypoint = false;           // aiming straight at the tracker's waypoint
+        float arc = 0.0f;                  // the pursuit point's arc length on the line
+        float followSpeed = INFINITY;      // m/s cap: turning in to a waypoint, or contact close
+        float behindSpeed = INFINITY;      // m/s: right behind the opponent, not faster than it
+    };
     void plan();
+    void measureWheelbase(const VehicleControl& car);
+    Aim aimAhead(const VehicleControl& car, const Vector3& pos, float v, float lag) const;
+    void avoidOpponent(const VehicleControl& car, const GameUI& ui, const Vector3& pos, float v, Aim& aim);
+    void steerAt(const VehicleControl& car, const Aim& aim, float lag);
+    void planSpeed(const Vector3& pos, float followSpeed);
+    bool backOutWhenStuck(const Vector3& pos, float v);  // true while it holds the pedals
+    void pedals(const VehicleControl& car, float v, float liftSpeed);
     void cruise();
     void apply();
     void release();
