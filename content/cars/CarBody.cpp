@@ -142,30 +142,48 @@ void Panel(MeshBuilder& out, const std::vector<std::vector<Vector3>>& rows, cons
     out.append(m, Matrix4x4::identity());
 }
 
-}  // namespace
+// The measures every part of a body is laid out from (m, body space: +z forward, y up).
+struct BodyFrame {
+    const CarBodyDesc& d;
+    float L, hl, hw, R;
+    bool formula, bed;
+    float zFront, zRear;      // axles
+    float belt;               // top of the lower body (base of the glass)
+    float archTop, archHalf;  // wheel arches
+    float cabZ0, cabZ1;       // windscreen base, rear glass base
+};
 
-CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
-    const CarBodyDesc d = Sane(input);
-    CarBodyMeshes out;
+BodyFrame FrameOf(const CarBodyDesc& d) {
     const float L = d.length, hl = L * 0.5f;
-    const float hw = d.width * 0.5f;
     const float R = d.wheelRadius;
-    const bool formula = d.type == CarBodyType::Formula;
     const float overhang = L - d.wheelbase;
     const float zFront = hl - overhang * 0.47f;  // front axle
-    const float zRear = zFront - d.wheelbase;
-    out.wheelPositions = {Vector3{-d.track * 0.5f, R, zFront}, Vector3{d.track * 0.5f, R, zFront},
-                          Vector3{-d.track * 0.5f, R, zRear}, Vector3{d.track * 0.5f, R, zRear}};
-    const float belt = std::max(d.rideHeight + 0.3f, d.height - d.roofHeight);
-    const float archTop = 2.0f * R + 0.03f;
-    const float archHalf = R + 0.09f;
+    return BodyFrame{d, L, hl, d.width * 0.5f, R, d.type == CarBodyType::Formula, d.tail == CarTailStyle::Bed,
+                     zFront, zFront - d.wheelbase, std::max(d.rideHeight + 0.3f, d.height - d.roofHeight),
+                     2.0f * R + 0.03f, R + 0.09f, hl - d.cabinStart * L, hl - d.cabinEnd * L};
+}
 
-    MeshBuilder body("car.body"), trim("car.trim"), glass("car.glass"), head("car.headlights"), brake("car.brakelights"),
-        reverse("car.reverselights");
-    const uint32_t trimC = PackColor(d.trimColor, 0.9f);
+// The body's meshes while they are built.
+struct BodyBuilders {
+    MeshBuilder body{"car.body"}, trim{"car.trim"}, glass{"car.glass"}, head{"car.headlights"}, brake{"car.brakelights"},
+        reverse{"car.reverselights"};
+    uint32_t trimC = 0;
+};
 
-    // --- lower body: stations along z, each a 10-point section ------------------------------
+// The lower body's sections along z (the greenhouse sits on their deck line).
+struct BodyStations {
     std::vector<float> zs;
+    std::vector<std::vector<Vector3>> sections;
+};
+
+// Sides, deck, floor and end caps, lofted through sections along z.
+void BuildLowerBody(const BodyFrame& frame, BodyBuilders& m, BodyStations& st) {
+    const CarBodyDesc& d = frame.d;
+    const float L = frame.L, hl = frame.hl, hw = frame.hw, zFront = frame.zFront, zRear = frame.zRear, belt = frame.belt, archTop = frame.archTop, archHalf = frame.archHalf, cabZ0 = frame.cabZ0, cabZ1 = frame.cabZ1;
+    const bool formula = frame.formula, bed = frame.bed;
+    MeshBuilder &body = m.body, &trim = m.trim;
+    // --- lower body: stations along z, each a 10-point section ------------------------------
+    std::vector<float>& zs = st.zs;
     zs.push_back(-hl);
     zs.push_back(-hl + 0.12f);
     if (!formula) {
@@ -180,9 +198,6 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
     zs.push_back(hl);
     std::sort(zs.begin(), zs.end());
 
-    const bool bed = d.tail == CarTailStyle::Bed;
-    const float cabZ0 = hl - d.cabinStart * L;  // windscreen base
-    const float cabZ1 = hl - d.cabinEnd * L;    // rear glass base
     auto sectionAt = [&](float z, std::vector<Vector3>& pts, float& girth) {
         const float tNose = Clamp((z - (hl - 0.5f)) / 0.5f, 0.0f, 1.0f);  // 0..1 over the last 0.5 m
         const float tTail = Clamp(((-hl + 0.4f) - z) / 0.4f, 0.0f, 1.0f);
@@ -234,7 +249,7 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
         girth = 0.0f;
         for (size_t i = 1; i < pts.size(); ++i) girth += (pts[i] - pts[i - 1]).magnitude();
     };
-    std::vector<std::vector<Vector3>> sections;
+    std::vector<std::vector<Vector3>>& sections = st.sections;
     for (float z : zs) {
         std::vector<Vector3> p;
         float g;
@@ -325,7 +340,17 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
             }
         }
     }
+}
 
+// Glass, pillars, roof, mirrors and the load bed; for a formula car the cockpit, wings and pods.
+void BuildGreenhouse(const BodyFrame& frame, const BodyStations& st, BodyBuilders& m) {
+    const CarBodyDesc& d = frame.d;
+    const float L = frame.L, hl = frame.hl, hw = frame.hw, zFront = frame.zFront, zRear = frame.zRear, belt = frame.belt, cabZ0 = frame.cabZ0, cabZ1 = frame.cabZ1;
+    const bool formula = frame.formula, bed = frame.bed;
+    MeshBuilder &body = m.body, &trim = m.trim, &glass = m.glass, &head = m.head;
+    const uint32_t trimC = m.trimC;
+    const std::vector<float>& zs = st.zs;
+    const std::vector<std::vector<Vector3>>& sections = st.sections;
     // --- greenhouse -------------------------------------------------------------------------
     const float roofY = d.height;
     if (!formula) {
@@ -413,6 +438,15 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
             body.box({sx * hw * 0.52f, d.rideHeight + 0.2f, zRear + (zFront - zRear) * 0.28f}, Quaternion::identity(),
                      {hw * 0.28f, 0.34f, 1.2f}, PackColor(Color::white(), 0.85f));
     }
+}
+
+// Spoiler, hood scoop, bumpers, grille and the light quads.
+void BuildAddOns(const BodyFrame& frame, BodyBuilders& m) {
+    const CarBodyDesc& d = frame.d;
+    const float hl = frame.hl, hw = frame.hw, belt = frame.belt, cabZ0 = frame.cabZ0;
+    const bool formula = frame.formula;
+    MeshBuilder &body = m.body, &trim = m.trim, &head = m.head, &brake = m.brake, &reverse = m.reverse;
+    const uint32_t trimC = m.trimC;
     if (d.spoiler) {
         const float span = formula ? d.width * 0.8f : d.width * 0.86f;
         const float zt = -hl + 0.18f;
@@ -458,105 +492,124 @@ CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
             reverse.flatQuad(r - rh - lv, r - rh + lv, r + rh + lv, r + rh - lv, wc);
         }
     }
+}
 
+MeshPtr BuildWheel(const BodyFrame& frame) {
+    const CarBodyDesc& d = frame.d;
+    const float R = frame.R;
     // --- wheel: lathed tyre + rim with spokes ------------------------------------------------
-    {
-        MeshBuilder w("car.wheel");
-        const int seg = 16;
-        const float ww = d.wheelWidth, rimR = R * 0.68f;
-        // Profile (radius, x) from the inner bead round the tread to the outer bead; v ranges of
-        // the wheel texture: tread [0, 0.25), sidewall [0.25, 0.5).
-        struct P {
-            float r, x, v;
-        };
-        const P prof[6] = {{rimR, -ww * 0.5f, 0.5f}, {R - 0.03f, -ww * 0.5f, 0.27f}, {R, -ww * 0.5f + 0.035f, 0.25f},
-                           {R, ww * 0.5f - 0.035f, 0.0f}, {R - 0.03f, ww * 0.5f, 0.27f}, {rimR, ww * 0.5f, 0.5f}};
-        const uint32_t tc = PackColor(Color::white(), 0.9f);
-        std::vector<std::vector<uint32_t>> ring(6);
-        for (int k = 0; k <= seg; ++k) {
-            const float a = static_cast<float>(k) / seg * 2.0f * kPi;
-            const float ca = std::cos(a), sa = std::sin(a);
-            for (int p = 0; p < 6; ++p) {
-                const Vector3 pos{prof[p].x, prof[p].r * ca, prof[p].r * sa};
-                Vector3 n;
-                if (p == 2 || p == 3) n = {0, ca, sa};
-                else n = Vector3{p < 3 ? -1.0f : 1.0f, 0.3f * ca, 0.3f * sa}.normalized();
-                ring[static_cast<size_t>(p)].push_back(w.vertex(pos, n, {static_cast<float>(k) / seg, prof[p].v * 0.999f}, tc));
-            }
+    MeshBuilder w("car.wheel");
+    const int seg = 16;
+    const float ww = d.wheelWidth, rimR = R * 0.68f;
+    // Profile (radius, x) from the inner bead round the tread to the outer bead; v ranges of
+    // the wheel texture: tread [0, 0.25), sidewall [0.25, 0.5).
+    struct P {
+        float r, x, v;
+    };
+    const P prof[6] = {{rimR, -ww * 0.5f, 0.5f}, {R - 0.03f, -ww * 0.5f, 0.27f}, {R, -ww * 0.5f + 0.035f, 0.25f},
+                       {R, ww * 0.5f - 0.035f, 0.0f}, {R - 0.03f, ww * 0.5f, 0.27f}, {rimR, ww * 0.5f, 0.5f}};
+    const uint32_t tc = PackColor(Color::white(), 0.9f);
+    std::vector<std::vector<uint32_t>> ring(6);
+    for (int k = 0; k <= seg; ++k) {
+        const float a = static_cast<float>(k) / seg * 2.0f * kPi;
+        const float ca = std::cos(a), sa = std::sin(a);
+        for (int p = 0; p < 6; ++p) {
+            const Vector3 pos{prof[p].x, prof[p].r * ca, prof[p].r * sa};
+            Vector3 n;
+            if (p == 2 || p == 3) n = {0, ca, sa};
+            else n = Vector3{p < 3 ? -1.0f : 1.0f, 0.3f * ca, 0.3f * sa}.normalized();
+            ring[static_cast<size_t>(p)].push_back(w.vertex(pos, n, {static_cast<float>(k) / seg, prof[p].v * 0.999f}, tc));
         }
-        for (int p = 0; p < 5; ++p)
-            for (int k = 0; k < seg; ++k) {
-                const uint32_t a = ring[static_cast<size_t>(p)][static_cast<size_t>(k)], b = ring[static_cast<size_t>(p)][static_cast<size_t>(k + 1)];
-                const uint32_t c = ring[static_cast<size_t>(p + 1)][static_cast<size_t>(k)], e = ring[static_cast<size_t>(p + 1)][static_cast<size_t>(k + 1)];
-                // Angle runs from +y toward +z; profile runs from -x to +x: outward faces.
-                w.quad(a, b, e, c);
-            }
-        // Rim face (outer, +x) recessed by the dish: lip ring, spokes, hub; a dark disc behind.
-        const float xr = ww * 0.5f - d.rimDish;
-        const uint32_t rc = PackColor(Color::white(), 1.0f);
-        const int spokes = d.rimSpokes;
-        const float hubR = R * 0.18f;
-        auto rimPoint = [&](float rad, float a, float x) { return Vector3{x, rad * std::cos(a), rad * std::sin(a)}; };
-        auto rimUv = [&](float rad, float a) { return Vector2{a / (2.0f * kPi), 0.5f + 0.5f * (1.0f - rad / rimR)}; };
-        // Lip ring between rimR and 0.85 rimR.
-        for (int k = 0; k < seg; ++k) {
-            const float a0 = static_cast<float>(k) / seg * 2.0f * kPi, a1 = static_cast<float>(k + 1) / seg * 2.0f * kPi;
-            const Vector3 n{1, 0, 0};
-            const uint32_t o0 = w.vertex(rimPoint(rimR, a0, xr), n, rimUv(rimR, a0), rc);
-            const uint32_t o1 = w.vertex(rimPoint(rimR, a1, xr), n, rimUv(rimR, a1), rc);
-            const uint32_t i0 = w.vertex(rimPoint(rimR * 0.85f, a0, xr), n, rimUv(rimR * 0.85f, a0), rc);
-            const uint32_t i1 = w.vertex(rimPoint(rimR * 0.85f, a1, xr), n, rimUv(rimR * 0.85f, a1), rc);
-            w.quad(o0, o1, i1, i0);
-        }
-        // Spokes from the hub to the lip.
-        for (int sidx = 0; sidx < spokes; ++sidx) {
-            const float a = static_cast<float>(sidx) / spokes * 2.0f * kPi;
-            const float half = 0.5f * (2.0f * kPi / spokes) * 0.35f;
-            const Vector3 n{1, 0, 0};
-            const Vector3 p0 = rimPoint(hubR, a - half * 1.6f, xr + 0.004f), p1 = rimPoint(hubR, a + half * 1.6f, xr + 0.004f);
-            const Vector3 p2 = rimPoint(rimR * 0.86f, a + half, xr + 0.002f), p3 = rimPoint(rimR * 0.86f, a - half, xr + 0.002f);
-            const uint32_t i0 = w.vertex(p0, n, rimUv(hubR, a), rc), i1 = w.vertex(p1, n, rimUv(hubR, a), rc);
-            const uint32_t i2 = w.vertex(p2, n, rimUv(rimR * 0.86f, a), rc), i3 = w.vertex(p3, n, rimUv(rimR * 0.86f, a), rc);
-            w.quad(i0, i3, i2, i1);
-        }
-        // Hub cap.
-        {
-            const Vector3 n{1, 0, 0};
-            const uint32_t c = w.vertex({xr + 0.01f, 0, 0}, n, {0.5f, 1.0f}, rc);
-            const int hs = 6;
-            std::vector<uint32_t> hr;
-            for (int k = 0; k <= hs; ++k) {
-                const float a = static_cast<float>(k) / hs * 2.0f * kPi;
-                hr.push_back(w.vertex(rimPoint(hubR * 1.2f, a, xr + 0.006f), n, rimUv(hubR, a), rc));
-            }
-            for (int k = 0; k < hs; ++k) w.tri(c, hr[static_cast<size_t>(k)], hr[static_cast<size_t>(k + 1)]);
-        }
-        // Dark disc behind the spokes (brake disc), seen through the gaps.
-        {
-            const Vector3 n{1, 0, 0};
-            const uint32_t dc = PackColor(Color{0.2f, 0.2f, 0.22f}, 0.5f);
-            const float xd = xr - 0.06f;
-            const uint32_t c = w.vertex({xd, 0, 0}, n, {0.5f, 0.98f}, dc);
-            const int ds = 8;
-            std::vector<uint32_t> dr;
-            for (int k = 0; k <= ds; ++k) {
-                const float a = static_cast<float>(k) / ds * 2.0f * kPi;
-                dr.push_back(w.vertex(rimPoint(rimR, a, xd), n, {0.5f, 0.98f}, dc));
-            }
-            for (int k = 0; k < ds; ++k) w.tri(c, dr[static_cast<size_t>(k)], dr[static_cast<size_t>(k + 1)]);
-            // The inner face (-x) closes the wheel from behind.
-            const Vector3 ni{-1, 0, 0};
-            const uint32_t ci = w.vertex({-ww * 0.5f, 0, 0}, ni, {0.5f, 0.98f}, dc);
-            std::vector<uint32_t> ir;
-            for (int k = 0; k <= ds; ++k) {
-                const float a = static_cast<float>(k) / ds * 2.0f * kPi;
-                ir.push_back(w.vertex(rimPoint(rimR, a, -ww * 0.5f), ni, {0.5f, 0.98f}, dc));
-            }
-            for (int k = 0; k < ds; ++k) w.tri(ci, ir[static_cast<size_t>(k + 1)], ir[static_cast<size_t>(k)]);
-        }
-        out.wheel = w.finish();
     }
+    for (int p = 0; p < 5; ++p)
+        for (int k = 0; k < seg; ++k) {
+            const uint32_t a = ring[static_cast<size_t>(p)][static_cast<size_t>(k)], b = ring[static_cast<size_t>(p)][static_cast<size_t>(k + 1)];
+            const uint32_t c = ring[static_cast<size_t>(p + 1)][static_cast<size_t>(k)], e = ring[static_cast<size_t>(p + 1)][static_cast<size_t>(k + 1)];
+            // Angle runs from +y toward +z; profile runs from -x to +x: outward faces.
+            w.quad(a, b, e, c);
+        }
+    // Rim face (outer, +x) recessed by the dish: lip ring, spokes, hub; a dark disc behind.
+    const float xr = ww * 0.5f - d.rimDish;
+    const uint32_t rc = PackColor(Color::white(), 1.0f);
+    const int spokes = d.rimSpokes;
+    const float hubR = R * 0.18f;
+    auto rimPoint = [&](float rad, float a, float x) { return Vector3{x, rad * std::cos(a), rad * std::sin(a)}; };
+    auto rimUv = [&](float rad, float a) { return Vector2{a / (2.0f * kPi), 0.5f + 0.5f * (1.0f - rad / rimR)}; };
+    // Lip ring between rimR and 0.85 rimR.
+    for (int k = 0; k < seg; ++k) {
+        const float a0 = static_cast<float>(k) / seg * 2.0f * kPi, a1 = static_cast<float>(k + 1) / seg * 2.0f * kPi;
+        const Vector3 n{1, 0, 0};
+        const uint32_t o0 = w.vertex(rimPoint(rimR, a0, xr), n, rimUv(rimR, a0), rc);
+        const uint32_t o1 = w.vertex(rimPoint(rimR, a1, xr), n, rimUv(rimR, a1), rc);
+        const uint32_t i0 = w.vertex(rimPoint(rimR * 0.85f, a0, xr), n, rimUv(rimR * 0.85f, a0), rc);
+        const uint32_t i1 = w.vertex(rimPoint(rimR * 0.85f, a1, xr), n, rimUv(rimR * 0.85f, a1), rc);
+        w.quad(o0, o1, i1, i0);
+    }
+    // Spokes from the hub to the lip.
+    for (int sidx = 0; sidx < spokes; ++sidx) {
+        const float a = static_cast<float>(sidx) / spokes * 2.0f * kPi;
+        const float half = 0.5f * (2.0f * kPi / spokes) * 0.35f;
+        const Vector3 n{1, 0, 0};
+        const Vector3 p0 = rimPoint(hubR, a - half * 1.6f, xr + 0.004f), p1 = rimPoint(hubR, a + half * 1.6f, xr + 0.004f);
+        const Vector3 p2 = rimPoint(rimR * 0.86f, a + half, xr + 0.002f), p3 = rimPoint(rimR * 0.86f, a - half, xr + 0.002f);
+        const uint32_t i0 = w.vertex(p0, n, rimUv(hubR, a), rc), i1 = w.vertex(p1, n, rimUv(hubR, a), rc);
+        const uint32_t i2 = w.vertex(p2, n, rimUv(rimR * 0.86f, a), rc), i3 = w.vertex(p3, n, rimUv(rimR * 0.86f, a), rc);
+        w.quad(i0, i3, i2, i1);
+    }
+    // Hub cap.
+    {
+        const Vector3 n{1, 0, 0};
+        const uint32_t c = w.vertex({xr + 0.01f, 0, 0}, n, {0.5f, 1.0f}, rc);
+        const int hs = 6;
+        std::vector<uint32_t> hr;
+        for (int k = 0; k <= hs; ++k) {
+            const float a = static_cast<float>(k) / hs * 2.0f * kPi;
+            hr.push_back(w.vertex(rimPoint(hubR * 1.2f, a, xr + 0.006f), n, rimUv(hubR, a), rc));
+        }
+        for (int k = 0; k < hs; ++k) w.tri(c, hr[static_cast<size_t>(k)], hr[static_cast<size_t>(k + 1)]);
+    }
+    // Dark disc behind the spokes (brake disc), seen through the gaps.
+    {
+        const Vector3 n{1, 0, 0};
+        const uint32_t dc = PackColor(Color{0.2f, 0.2f, 0.22f}, 0.5f);
+        const float xd = xr - 0.06f;
+        const uint32_t c = w.vertex({xd, 0, 0}, n, {0.5f, 0.98f}, dc);
+        const int ds = 8;
+        std::vector<uint32_t> dr;
+        for (int k = 0; k <= ds; ++k) {
+            const float a = static_cast<float>(k) / ds * 2.0f * kPi;
+            dr.push_back(w.vertex(rimPoint(rimR, a, xd), n, {0.5f, 0.98f}, dc));
+        }
+        for (int k = 0; k < ds; ++k) w.tri(c, dr[static_cast<size_t>(k)], dr[static_cast<size_t>(k + 1)]);
+        // The inner face (-x) closes the wheel from behind.
+        const Vector3 ni{-1, 0, 0};
+        const uint32_t ci = w.vertex({-ww * 0.5f, 0, 0}, ni, {0.5f, 0.98f}, dc);
+        std::vector<uint32_t> ir;
+        for (int k = 0; k <= ds; ++k) {
+            const float a = static_cast<float>(k) / ds * 2.0f * kPi;
+            ir.push_back(w.vertex(rimPoint(rimR, a, -ww * 0.5f), ni, {0.5f, 0.98f}, dc));
+        }
+        for (int k = 0; k < ds; ++k) w.tri(ci, ir[static_cast<size_t>(k + 1)], ir[static_cast<size_t>(k)]);
+    }
+    return w.finish();
+}
 
+}  // namespace
+
+CarBodyMeshes BuildCarBody(const CarBodyDesc& input) {
+    const CarBodyDesc d = Sane(input);
+    const BodyFrame frame = FrameOf(d);
+    CarBodyMeshes out;
+    out.wheelPositions = {Vector3{-d.track * 0.5f, frame.R, frame.zFront}, Vector3{d.track * 0.5f, frame.R, frame.zFront},
+                          Vector3{-d.track * 0.5f, frame.R, frame.zRear}, Vector3{d.track * 0.5f, frame.R, frame.zRear}};
+    BodyBuilders m;
+    m.trimC = PackColor(d.trimColor, 0.9f);
+    BodyStations st;
+    BuildLowerBody(frame, m, st);
+    BuildGreenhouse(frame, st, m);
+    BuildAddOns(frame, m);
+    out.wheel = BuildWheel(frame);
+    MeshBuilder &body = m.body, &trim = m.trim, &glass = m.glass, &head = m.head, &brake = m.brake, &reverse = m.reverse;
     out.body = body.finish();
     out.trim = trim.finish();
     out.glass = glass.finish();
