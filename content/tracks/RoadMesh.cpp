@@ -141,24 +141,47 @@ std::shared_ptr<Mesh> WeldForCollision(const std::vector<const Mesh*>& parts, co
     return out;
 }
 
-void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout& lay, const TerrainGrid& terrain,
-               PartsOut& out) {
-    const ThemeDef& th = track.theme;
-    const size_t n = line.size();
-    const float L = line.length;
-    const float sh = track.shoulder;
-    const int chunks = lay.chunks;
-    const float chunkLen = L / static_cast<float>(chunks);
+namespace {
 
+struct ChunkMeshes {
+    MeshBuilder road, ground, barrier;
+    ChunkMeshes(int c)
+        : road(fmt::format("road.{:02}", c)), ground(fmt::format("verge.{:02}", c)),
+          barrier(fmt::format("barrier.{:02}", c)) {}
+};
+std::vector<std::unique_ptr<ChunkMeshes>> cm;
+
+// What the stages of BuildRoad share: the inputs, the rows of the lap and each chunk's meshes.
+struct RoadRig {
+    const TrackData& track;
+    const Centreline& line;
+    const RoadLayout& lay;
+    const TerrainGrid& terrain;
+    PartsOut& out;
+    int chunks;
+    float chunkLen;
+    std::vector<std::unique_ptr<ChunkMeshes>> cm;
+
+    // Row r at sample rows[r]; the lap closes with a copy of row 0 at s = L.
+    const TrackSample& rowSample(size_t r) const { return line.samples[lay.rows[r % lay.rows.size()]]; }
+    float rowS(size_t r) const { return r == lay.rows.size() ? line.length : rowSample(r).s; }
+};
+
+// Lanes, kerbs and verges, row by row into each chunk's road and ground meshes.
+void BuildRoadSurface(RoadRig& rig) {
+    const Centreline& line = rig.line;
+    const RoadLayout& lay = rig.lay;
+    const ThemeDef& th = rig.track.theme;
+    const size_t n = rig.line.size();
+    const float sh = rig.track.shoulder;
+    const int chunks = rig.chunks;
+    const float chunkLen = rig.chunkLen;
+    const size_t rowCount = rig.lay.rows.size();
+    std::vector<std::unique_ptr<ChunkMeshes>>& cm = rig.cm;
     const uint32_t roadColor = PackColor(Color::white(), 1.0f);
     const uint32_t kerbColor = PackColor(Color::white(), 1.0f);
     const uint32_t vergeColor = PackColor(th.verge, 0.95f);
     const uint32_t skirtColor = PackColor(Color::Lerp(th.verge, th.terrainLow, 0.6f), 0.85f);
-
-    // Row r at sample rows[r]; the lap closes with a copy of row 0 at s = L.
-    const size_t rowCount = lay.rows.size();
-    auto rowSample = [&](size_t r) -> const TrackSample& { return line.samples[lay.rows[r % rowCount]]; };
-    auto rowS = [&](size_t r) { return r == rowCount ? L : rowSample(r).s; };
     // Kerb height factor with a 2 m taper at each end of a run.
     auto kerbFactor = [&](const std::vector<uint8_t>& k, size_t i) {
         if (!k[i]) return 0.0f;
@@ -170,15 +193,6 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
         }
         return 1.0f;
     };
-
-    struct ChunkMeshes {
-        MeshBuilder road, ground, barrier;
-        ChunkMeshes(int c)
-            : road(fmt::format("road.{:02}", c)), ground(fmt::format("verge.{:02}", c)),
-              barrier(fmt::format("barrier.{:02}", c)) {}
-    };
-    std::vector<std::unique_ptr<ChunkMeshes>> cm;
-    for (int c = 0; c < chunks; ++c) cm.push_back(std::make_unique<ChunkMeshes>(c));
 
     // Lateral profile points of one row (side -1 / +1), from the centre outward:
     //   0 centre, 1 road edge, 2 kerb outer, 3 shoulder outer, 4 skirt (buried).
@@ -215,12 +229,12 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
 
     for (size_t r = 0; r < rowCount; ++r) {
         const size_t r1 = r + 1;  // r1 == rowCount closes on row 0
-        const float s0 = rowS(r), s1 = rowS(r1);
+        const float s0 = rig.rowS(r), s1 = rig.rowS(r1);
         const int c = std::min(chunks - 1, static_cast<int>(std::floor(((s0 + s1) * 0.5f) / chunkLen)));
         ChunkMeshes& m = *cm[static_cast<size_t>(c)];
         const Profile a = profile(r), b = profile(r1);
-        const TrackSample& sa = rowSample(r);
-        const TrackSample& sb = rowSample(r1);
+        const TrackSample& sa = rig.rowSample(r);
+        const TrackSample& sb = rig.rowSample(r1);
         const float va = s0 / lay.tile, vb = s1 / lay.tile;
         for (int side = 0; side < 2; ++side) {
             const bool right = side == 1;
@@ -256,8 +270,20 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
                  groundUv(a.p[side][verge0]), groundUv(a.p[side][4]), groundUv(b.p[side][verge0]), groundUv(b.p[side][4]));
         }
     }
+}
 
-    // Barriers: visual along the rows, collision as chord boxes along the samples.
+// Barriers: visual along the rows, collision as chord boxes along the samples.
+void BuildBarriers(RoadRig& rig) {
+    const TrackData& track = rig.track;
+    const Centreline& line = rig.line;
+    PartsOut& out = rig.out;
+    const ThemeDef& th = rig.track.theme;
+    const size_t n = rig.line.size();
+    const float sh = rig.track.shoulder;
+    const int chunks = rig.chunks;
+    const float chunkLen = rig.chunkLen;
+    const size_t rowCount = rig.lay.rows.size();
+    std::vector<std::unique_ptr<ChunkMeshes>>& cm = rig.cm;
     const Color wallColor{0.80f, 0.80f, 0.78f};
     const Color railColor{0.72f, 0.74f, 0.76f};
     const Color postColor{0.35f, 0.36f, 0.38f};
@@ -277,8 +303,8 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
                 brow.push_back(r);
                 continue;
             }
-            const TrackSample& a = rowSample(brow.back());
-            const TrackSample& b = rowSample(r);
+            const TrackSample& a = rig.rowSample(brow.back());
+            const TrackSample& b = rig.rowSample(r);
             if (b.s - a.s >= 12.0f - 1e-3f || AngleBetween(a.tangent, b.tangent) > 6.0f || std::fabs(a.bank - b.bank) > 2.0f ||
                 std::fabs(a.tangent.y - b.tangent.y) > 0.03f || std::fabs(a.width - b.width) > 0.5f)
                 brow.push_back(r);
@@ -286,11 +312,11 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
         for (size_t bi = 0; bi < brow.size(); ++bi) {
             const size_t r = brow[bi];
             const size_t r1 = bi + 1 < brow.size() ? brow[bi + 1] : rowCount;
-            const float s0 = rowS(r), s1 = rowS(r1);
+            const float s0 = rig.rowS(r), s1 = rig.rowS(r1);
             const int c = std::min(chunks - 1, static_cast<int>(std::floor(((s0 + s1) * 0.5f) / chunkLen)));
             MeshBuilder& mb = cm[static_cast<size_t>(c)]->barrier;
-            const TrackSample& sa = rowSample(r);
-            const TrackSample& sb = rowSample(r1);
+            const TrackSample& sa = rig.rowSample(r);
+            const TrackSample& sb = rig.rowSample(r1);
             // Profile polyline from the road side over the top to the far side (outward, up).
             std::vector<std::pair<float, float>> prof;
             Color col = wallColor;
@@ -315,7 +341,7 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
                 Color faceCol = col;
                 // Walls: the top alternates the theme's accent and white every 10 m.
                 if (style == BarrierStyle::Wall && q == 1)
-                    faceCol = (static_cast<int>(std::floor(rowS(r) / 10.0f)) % 2 == 0) ? th.accent : Color{0.95f, 0.95f, 0.95f};
+                    faceCol = (static_cast<int>(std::floor(rig.rowS(r) / 10.0f)) % 2 == 0) ? th.accent : Color{0.95f, 0.95f, 0.95f};
                 const uint32_t c0 = PackColor(faceCol, ao0), c1 = PackColor(faceCol, ao1);
                 if (side == 1) {
                     const Vector3 fn = Vector3::Cross(b0 - a0, b1 - a0).normalized();
@@ -378,94 +404,118 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
             j = k;
         }
     }
+}
 
-    // Bridge decks and pillars where a bridge stretch stands clear of the ground.
-    {
-        MeshBuilder* deckChunk = nullptr;
-        const Color deckColor{0.55f, 0.55f, 0.56f};
-        for (size_t r = 0; r < rowCount; ++r) {
-            const size_t i = lay.rows[r];
-            const size_t i1 = lay.rows[(r + 1) % rowCount];
-            if (!line.bridge[i] && !line.bridge[i1]) continue;
-            const TrackSample& sa = line.samples[i];
-            const TrackSample& sb = line.samples[i1];
-            const float clearA = sa.position.y - terrain.noiseAt(sa.position.x, sa.position.z);
-            const float clearB = sb.position.y - terrain.noiseAt(sb.position.x, sb.position.z);
-            if (clearA < 2.5f && clearB < 2.5f) continue;
-            const int c = std::min(chunks - 1, static_cast<int>(std::floor(sa.s / chunkLen)));
-            deckChunk = &cm[static_cast<size_t>(c)]->barrier;
-            const float ha = sa.width * 0.5f + sh + 0.9f, hb = sb.width * 0.5f + sh + 0.9f;
-            const Vector3 al = sa.position - sa.right * ha - sa.up * 0.8f, ar = sa.position + sa.right * ha - sa.up * 0.8f;
-            const Vector3 bl = sb.position - sb.right * hb - sb.up * 0.8f, br = sb.position + sb.right * hb - sb.up * 0.8f;
-            // Underside faces down: clockwise seen from below.
-            deckChunk->flatQuad(al, ar, br, bl, PackColor(deckColor, 0.6f));
-            const Vector3 alt = al + sa.up * 0.75f, art = ar + sa.up * 0.75f, blt = bl + sb.up * 0.75f, brt = br + sb.up * 0.75f;
-            deckChunk->flatQuad(al, bl, blt, alt, PackColor(deckColor, 0.8f));  // left face, outward
-            deckChunk->flatQuad(ar, art, brt, br, PackColor(deckColor, 0.8f));  // right face, outward
-        }
-        // Pillars every ~24 m under elevated bridge stretches, clear of any other road.
-        const long every = std::max<long>(1, std::lround(24.0f / line.ds));
-        for (size_t i = 0; i < n; i += static_cast<size_t>(every)) {
-            if (!line.bridge[i]) continue;
-            const TrackSample& smp = line.samples[i];
-            const float ground = terrain.noiseAt(smp.position.x, smp.position.z);
-            const float clear = smp.position.y - ground;
-            if (clear < 3.0f) continue;
-            bool blocked = false;
-            for (size_t j2 = 0; j2 < n && !blocked; ++j2) {
-                float ds = std::fabs(line.samples[j2].s - smp.s);
-                ds = std::min(ds, L - ds);
-                if (ds < 60.0f) continue;
-                const Vector3 d = line.samples[j2].position - smp.position;
-                blocked = std::sqrt(d.x * d.x + d.z * d.z) < line.samples[j2].width * 0.5f + sh + 2.5f;
-            }
-            if (blocked) continue;
-            const int c = std::min(chunks - 1, static_cast<int>(std::floor(smp.s / chunkLen)));
-            const float h = clear - 0.8f + 1.0f;
-            const Vector3 base{smp.position.x, ground - 1.0f, smp.position.z};
-            cm[static_cast<size_t>(c)]->barrier.box(base + Vector3{0, h * 0.5f, 0},
-                                                    Quaternion::LookRotation(smp.tangent.normalized()), {1.4f, h, 1.4f},
-                                                    PackColor(deckColor, 0.9f), false, 0.5f);
-            TrackBox pillar;
-            pillar.center = base + Vector3{0, h * 0.5f, 0};
-            pillar.rotation = Quaternion::LookRotation(Vector3{smp.tangent.x, 0, smp.tangent.z}.normalized());
-            pillar.size = {1.4f, h, 1.4f};
-            out.barrierBoxes.push_back(pillar);
-        }
+// Bridge decks and pillars where a bridge stretch stands clear of the ground.
+void BuildBridges(RoadRig& rig) {
+    const Centreline& line = rig.line;
+    const RoadLayout& lay = rig.lay;
+    const TerrainGrid& terrain = rig.terrain;
+    PartsOut& out = rig.out;
+    const size_t n = rig.line.size();
+    const float L = rig.line.length;
+    const float sh = rig.track.shoulder;
+    const int chunks = rig.chunks;
+    const float chunkLen = rig.chunkLen;
+    const size_t rowCount = rig.lay.rows.size();
+    std::vector<std::unique_ptr<ChunkMeshes>>& cm = rig.cm;
+    MeshBuilder* deckChunk = nullptr;
+    const Color deckColor{0.55f, 0.55f, 0.56f};
+    for (size_t r = 0; r < rowCount; ++r) {
+        const size_t i = lay.rows[r];
+        const size_t i1 = lay.rows[(r + 1) % rowCount];
+        if (!line.bridge[i] && !line.bridge[i1]) continue;
+        const TrackSample& sa = line.samples[i];
+        const TrackSample& sb = line.samples[i1];
+        const float clearA = sa.position.y - terrain.noiseAt(sa.position.x, sa.position.z);
+        const float clearB = sb.position.y - terrain.noiseAt(sb.position.x, sb.position.z);
+        if (clearA < 2.5f && clearB < 2.5f) continue;
+        const int c = std::min(chunks - 1, static_cast<int>(std::floor(sa.s / chunkLen)));
+        deckChunk = &cm[static_cast<size_t>(c)]->barrier;
+        const float ha = sa.width * 0.5f + sh + 0.9f, hb = sb.width * 0.5f + sh + 0.9f;
+        const Vector3 al = sa.position - sa.right * ha - sa.up * 0.8f, ar = sa.position + sa.right * ha - sa.up * 0.8f;
+        const Vector3 bl = sb.position - sb.right * hb - sb.up * 0.8f, br = sb.position + sb.right * hb - sb.up * 0.8f;
+        // Underside faces down: clockwise seen from below.
+        deckChunk->flatQuad(al, ar, br, bl, PackColor(deckColor, 0.6f));
+        const Vector3 alt = al + sa.up * 0.75f, art = ar + sa.up * 0.75f, blt = bl + sb.up * 0.75f, brt = br + sb.up * 0.75f;
+        deckChunk->flatQuad(al, bl, blt, alt, PackColor(deckColor, 0.8f));  // left face, outward
+        deckChunk->flatQuad(ar, art, brt, br, PackColor(deckColor, 0.8f));  // right face, outward
     }
-
-    // Gate: two pillars outside the barriers and a banner across.
-    {
-        const TrackSample g = line.sampleAt(track.finishS);
-        const float x = g.width * 0.5f + sh + 1.7f;
-        const Quaternion q = Quaternion::LookRotation(g.tangent, Vector3::up());
-        const int c = std::min(chunks - 1, static_cast<int>(std::floor(g.s / chunkLen)));
-        MeshBuilder& mb = cm[static_cast<size_t>(c)]->barrier;
-        const Color pillarColor = Color::Lerp(th.accent, Color{0.2f, 0.2f, 0.22f}, 0.35f);
-        for (float sg : {-1.0f, 1.0f}) {
-            const Vector3 foot = g.position + g.right * (sg * x) - Vector3{0, 1.0f, 0};
-            mb.box(foot + Vector3{0, 4.5f, 0}, q, {1.0f, 9.0f, 1.0f}, PackColor(pillarColor), false, 0.6f);
-            TrackBox pb;
-            pb.center = foot + Vector3{0, 4.5f, 0};
-            pb.rotation = q;
-            pb.size = {1.0f, 9.0f, 1.0f};
-            out.barrierBoxes.push_back(pb);
+    // Pillars every ~24 m under elevated bridge stretches, clear of any other road.
+    const long every = std::max<long>(1, std::lround(24.0f / line.ds));
+    for (size_t i = 0; i < n; i += static_cast<size_t>(every)) {
+        if (!line.bridge[i]) continue;
+        const TrackSample& smp = line.samples[i];
+        const float ground = terrain.noiseAt(smp.position.x, smp.position.z);
+        const float clear = smp.position.y - ground;
+        if (clear < 3.0f) continue;
+        bool blocked = false;
+        for (size_t j2 = 0; j2 < n && !blocked; ++j2) {
+            float ds = std::fabs(line.samples[j2].s - smp.s);
+            ds = std::min(ds, L - ds);
+            if (ds < 60.0f) continue;
+            const Vector3 d = line.samples[j2].position - smp.position;
+            blocked = std::sqrt(d.x * d.x + d.z * d.z) < line.samples[j2].width * 0.5f + sh + 2.5f;
         }
-        MeshBuilder banner("banner");
-        const Vector3 mid = g.position + Vector3{0, 6.8f, 0};
-        const Vector3 rx = q * Vector3::right() * (x - 0.5f), ry = Vector3{0, 0.8f, 0}, rz = q * Vector3::forward() * 0.2f;
-        const uint32_t white = PackColor(Color::white());
-        // Front (facing cars approaching, -z) and back faces carry the banner texture.
-        banner.flatQuad(mid - rx - ry - rz, mid - rx + ry - rz, mid + rx + ry - rz, mid + rx - ry - rz, white, {0, 1}, {0, 0},
-                        {1, 0}, {1, 1});
-        banner.flatQuad(mid + rx - ry + rz, mid + rx + ry + rz, mid - rx + ry + rz, mid - rx - ry + rz, white, {0, 1}, {0, 0},
-                        {1, 0}, {1, 1});
-        banner.flatQuad(mid - rx + ry - rz, mid - rx + ry + rz, mid + rx + ry + rz, mid + rx + ry - rz, PackColor(pillarColor));
-        banner.flatQuad(mid - rx - ry + rz, mid - rx - ry - rz, mid + rx - ry - rz, mid + rx - ry + rz, PackColor(pillarColor, 0.7f));
-        out.visuals.push_back({"gate.banner", banner.finish(), TrackMaterial::Banner});
+        if (blocked) continue;
+        const int c = std::min(chunks - 1, static_cast<int>(std::floor(smp.s / chunkLen)));
+        const float h = clear - 0.8f + 1.0f;
+        const Vector3 base{smp.position.x, ground - 1.0f, smp.position.z};
+        cm[static_cast<size_t>(c)]->barrier.box(base + Vector3{0, h * 0.5f, 0},
+                                                Quaternion::LookRotation(smp.tangent.normalized()), {1.4f, h, 1.4f},
+                                                PackColor(deckColor, 0.9f), false, 0.5f);
+        TrackBox pillar;
+        pillar.center = base + Vector3{0, h * 0.5f, 0};
+        pillar.rotation = Quaternion::LookRotation(Vector3{smp.tangent.x, 0, smp.tangent.z}.normalized());
+        pillar.size = {1.4f, h, 1.4f};
+        out.barrierBoxes.push_back(pillar);
     }
+}
 
-    // Hand over the chunk meshes and assemble the collision meshes.
+// Gate: two pillars outside the barriers and a banner across.
+void BuildGate(RoadRig& rig) {
+    const TrackData& track = rig.track;
+    const Centreline& line = rig.line;
+    PartsOut& out = rig.out;
+    const ThemeDef& th = rig.track.theme;
+    const float sh = rig.track.shoulder;
+    const int chunks = rig.chunks;
+    const float chunkLen = rig.chunkLen;
+    std::vector<std::unique_ptr<ChunkMeshes>>& cm = rig.cm;
+    const TrackSample g = line.sampleAt(track.finishS);
+    const float x = g.width * 0.5f + sh + 1.7f;
+    const Quaternion q = Quaternion::LookRotation(g.tangent, Vector3::up());
+    const int c = std::min(chunks - 1, static_cast<int>(std::floor(g.s / chunkLen)));
+    MeshBuilder& mb = cm[static_cast<size_t>(c)]->barrier;
+    const Color pillarColor = Color::Lerp(th.accent, Color{0.2f, 0.2f, 0.22f}, 0.35f);
+    for (float sg : {-1.0f, 1.0f}) {
+        const Vector3 foot = g.position + g.right * (sg * x) - Vector3{0, 1.0f, 0};
+        mb.box(foot + Vector3{0, 4.5f, 0}, q, {1.0f, 9.0f, 1.0f}, PackColor(pillarColor), false, 0.6f);
+        TrackBox pb;
+        pb.center = foot + Vector3{0, 4.5f, 0};
+        pb.rotation = q;
+        pb.size = {1.0f, 9.0f, 1.0f};
+        out.barrierBoxes.push_back(pb);
+    }
+    MeshBuilder banner("banner");
+    const Vector3 mid = g.position + Vector3{0, 6.8f, 0};
+    const Vector3 rx = q * Vector3::right() * (x - 0.5f), ry = Vector3{0, 0.8f, 0}, rz = q * Vector3::forward() * 0.2f;
+    const uint32_t white = PackColor(Color::white());
+    // Front (facing cars approaching, -z) and back faces carry the banner texture.
+    banner.flatQuad(mid - rx - ry - rz, mid - rx + ry - rz, mid + rx + ry - rz, mid + rx - ry - rz, white, {0, 1}, {0, 0},
+                    {1, 0}, {1, 1});
+    banner.flatQuad(mid + rx - ry + rz, mid + rx + ry + rz, mid - rx + ry + rz, mid - rx - ry + rz, white, {0, 1}, {0, 0},
+                    {1, 0}, {1, 1});
+    banner.flatQuad(mid - rx + ry - rz, mid - rx + ry + rz, mid + rx + ry + rz, mid + rx + ry - rz, PackColor(pillarColor));
+    banner.flatQuad(mid - rx - ry + rz, mid - rx - ry - rz, mid + rx - ry - rz, mid + rx - ry + rz, PackColor(pillarColor, 0.7f));
+    out.visuals.push_back({"gate.banner", banner.finish(), TrackMaterial::Banner});
+}
+
+// Hands over the chunk meshes and assembles the collision meshes.
+void FinishRoadChunks(RoadRig& rig) {
+    PartsOut& out = rig.out;
+    const int chunks = rig.chunks;
+    std::vector<std::unique_ptr<ChunkMeshes>>& cm = rig.cm;
     std::vector<const Mesh*> roadParts, groundParts;
     std::vector<std::shared_ptr<Mesh>> keep;
     for (int c = 0; c < chunks; ++c) {
@@ -483,6 +533,20 @@ void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout&
     }
     out.roadCollision = WeldForCollision(roadParts, "road.collision");
     out.groundCollision = WeldForCollision(groundParts, "ground.collision");
+}
+
+}  // namespace
+
+void BuildRoad(const TrackData& track, const Centreline& line, const RoadLayout& lay, const TerrainGrid& terrain,
+               PartsOut& out) {
+    const int chunks = lay.chunks;
+    RoadRig rig{track, line, lay, terrain, out, chunks, line.length / static_cast<float>(chunks), {}};
+    for (int c = 0; c < chunks; ++c) rig.cm.push_back(std::make_unique<ChunkMeshes>(c));
+    BuildRoadSurface(rig);
+    BuildBarriers(rig);
+    BuildBridges(rig);
+    BuildGate(rig);
+    FinishRoadChunks(rig);
 }
 
 }  // namespace lap::content
