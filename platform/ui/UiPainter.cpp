@@ -709,112 +709,125 @@ void UiPainter::paintImageGeometry(const Image& img) {
         }
     }
     const Color base = img.color * img.stateTint();
-    const float s = mapScale();
-    if (!(s > 0.0f)) return;
-    const float aa = 1.0f;
+    if (!(mapScale() > 0.0f)) return;
     const float fill = Saturate(std::isfinite(img.fillAmount) ? img.fillAmount : 1.0f);
     const bool filled = img.type == ImageType::Filled;
     if (filled && fill <= 0.0f) return;
 
     // Sliced sprite: nine patches, no fringe (the picture carries its own edges).
     if (textured && img.type == ImageType::Sliced && img.shape == ShapeKind::Rect) {
-        const Sprite& sp = *img.sprite;
-        const float ppu = sp.pixelsPerUnit > 0.0f ? sp.pixelsPerUnit : 1.0f;
-        float bl = sp.border.left / ppu, br = sp.border.right / ppu, bb = sp.border.bottom / ppu, bt = sp.border.top / ppu;
-        if (bl + br > r.width && bl + br > 0.0f) {
-            const float k = r.width / (bl + br);
-            bl *= k;
-            br *= k;
-        }
-        if (bb + bt > r.height && bb + bt > 0.0f) {
-            const float k = r.height / (bb + bt);
-            bb *= k;
-            bt *= k;
-        }
-        const float tw = static_cast<float>(sp.texture->width()), th = static_cast<float>(sp.texture->height());
-        const float xs[4] = {r.xMin(), r.xMin() + bl, r.xMax() - br, r.xMax()};
-        const float ys[4] = {r.yMin(), r.yMin() + bb, r.yMax() - bt, r.yMax()};
-        const float us[4] = {sp.rect.x / tw, (sp.rect.x + sp.border.left) / tw, (sp.rect.x + sp.rect.width - sp.border.right) / tw,
-                             (sp.rect.x + sp.rect.width) / tw};
-        // v grows downward in the texture; local y grows upward.
-        const float vs[4] = {(sp.rect.y + sp.rect.height) / th, (sp.rect.y + sp.rect.height - sp.border.bottom) / th,
-                             (sp.rect.y + sp.border.top) / th, sp.rect.y / th};
-        for (int yi = 0; yi < 3; ++yi)
-            for (int xi = 0; xi < 3; ++xi) {
-                if (xs[xi + 1] <= xs[xi] || ys[yi + 1] <= ys[yi]) continue;
-                verts_.clear();
-                verts_.push_back({map({xs[xi], ys[yi]}), {us[xi], vs[yi]}, base});
-                verts_.push_back({map({xs[xi + 1], ys[yi]}), {us[xi + 1], vs[yi]}, base});
-                verts_.push_back({map({xs[xi + 1], ys[yi + 1]}), {us[xi + 1], vs[yi + 1]}, base});
-                verts_.push_back({map({xs[xi], ys[yi + 1]}), {us[xi], vs[yi + 1]}, base});
-                fillDevice(verts_, sp.texture.get(), false, 0.0f, false, Vert{});
-            }
+        paintSliced(*img.sprite, r, base);
         return;
     }
+    const RadialFill radial = radialFill(img, r, filled, fill);
+    if (img.shape == ShapeKind::Ring) paintRing(img, r, base, radial, filled);
+    else paintShape(img, r, base, radial, filled, fill);
+}
 
-    // Radial parameters shared by shapes and rings.
-    float start = 0.0f, sweep = 360.0f;
-    Vector2 centre = r.center();
+void UiPainter::paintSliced(const Sprite& sp, const Rect& r, const Color& base) {
+    const float ppu = sp.pixelsPerUnit > 0.0f ? sp.pixelsPerUnit : 1.0f;
+    float bl = sp.border.left / ppu, br = sp.border.right / ppu, bb = sp.border.bottom / ppu, bt = sp.border.top / ppu;
+    if (bl + br > r.width && bl + br > 0.0f) {
+        const float k = r.width / (bl + br);
+        bl *= k;
+        br *= k;
+    }
+    if (bb + bt > r.height && bb + bt > 0.0f) {
+        const float k = r.height / (bb + bt);
+        bb *= k;
+        bt *= k;
+    }
+    const float tw = static_cast<float>(sp.texture->width()), th = static_cast<float>(sp.texture->height());
+    const float xs[4] = {r.xMin(), r.xMin() + bl, r.xMax() - br, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + bb, r.yMax() - bt, r.yMax()};
+    const float us[4] = {sp.rect.x / tw, (sp.rect.x + sp.border.left) / tw, (sp.rect.x + sp.rect.width - sp.border.right) / tw,
+                         (sp.rect.x + sp.rect.width) / tw};
+    // v grows downward in the texture; local y grows upward.
+    const float vs[4] = {(sp.rect.y + sp.rect.height) / th, (sp.rect.y + sp.rect.height - sp.border.bottom) / th,
+                         (sp.rect.y + sp.border.top) / th, sp.rect.y / th};
+    for (int yi = 0; yi < 3; ++yi)
+        for (int xi = 0; xi < 3; ++xi) {
+            if (xs[xi + 1] <= xs[xi] || ys[yi + 1] <= ys[yi]) continue;
+            verts_.clear();
+            verts_.push_back({map({xs[xi], ys[yi]}), {us[xi], vs[yi]}, base});
+            verts_.push_back({map({xs[xi + 1], ys[yi]}), {us[xi + 1], vs[yi]}, base});
+            verts_.push_back({map({xs[xi + 1], ys[yi + 1]}), {us[xi + 1], vs[yi + 1]}, base});
+            verts_.push_back({map({xs[xi], ys[yi + 1]}), {us[xi], vs[yi + 1]}, base});
+            fillDevice(verts_, sp.texture.get(), false, 0.0f, false, Vert{});
+        }
+}
+
+// Radial parameters shared by shapes and rings: where the fill starts, how far it turns (degrees,
+// signed) and about which point.
+UiPainter::RadialFill UiPainter::radialFill(const Image& img, const Rect& r, bool filled, float fill) {
+    RadialFill f{0.0f, 360.0f, r.center()};
     if (filled && (img.fillMethod == FillMethod::Radial90 || img.fillMethod == FillMethod::Radial180 ||
                    img.fillMethod == FillMethod::Radial360)) {
         const float cw = img.fillClockwise ? -1.0f : 1.0f;
         const int o = ((img.fillOrigin % 4) + 4) % 4;
         if (img.fillMethod == FillMethod::Radial360) {
             const float starts[4] = {-90.0f, 0.0f, 90.0f, 180.0f};  // bottom, right, top, left
-            start = starts[o];
-            sweep = 360.0f * fill * cw;
+            f.start = starts[o];
+            f.sweep = 360.0f * fill * cw;
         } else if (img.fillMethod == FillMethod::Radial180) {
             // Centre on the origin edge; the half-turn spans the inside.
             const Vector2 mids[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()},
                                      {r.xMax(), r.center().y}};
             const float inward[4] = {90.0f, 0.0f, -90.0f, 180.0f};
-            centre = mids[o];
-            start = inward[o] - 90.0f * cw;
-            sweep = 180.0f * fill * cw;
+            f.centre = mids[o];
+            f.start = inward[o] - 90.0f * cw;
+            f.sweep = 180.0f * fill * cw;
         } else {
             const Vector2 corners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
             const float lower[4] = {0.0f, -90.0f, 180.0f, 90.0f};
-            centre = corners[o];
-            start = img.fillClockwise ? lower[o] + 90.0f : lower[o];
-            sweep = 90.0f * fill * cw;
+            f.centre = corners[o];
+            f.start = img.fillClockwise ? lower[o] + 90.0f : lower[o];
+            f.sweep = 90.0f * fill * cw;
         }
     }
+    return f;
+}
 
-    if (img.shape == ShapeKind::Ring) {
-        const float th = std::clamp(img.ringThickness, 0.0f, 0.5f * std::min(r.width, r.height));
-        const Rect ri{r.x + th, r.y + th, r.width - 2 * th, r.height - 2 * th};
-        const bool radial = filled && img.fillMethod != FillMethod::Horizontal && img.fillMethod != FillMethod::Vertical;
-        const float per = kPi * (r.width + r.height) * 0.5f * s;
-        int n = std::clamp(static_cast<int>(per / 5.0f) + 12, 16, 192);
-        outer_.clear();
-        inner_.clear();
-        const Vector2 c = r.center();
-        if (radial && std::fabs(sweep) < 359.999f) {
-            // A ring's radial fill is an arc about the ring's centre.
-            const float a0 = start;
-            n = std::max(2, static_cast<int>(static_cast<float>(n) * std::fabs(sweep) / 360.0f) + 2);
-            for (int i = 0; i <= n; ++i) {
-                const Vector2 d = dirDeg(a0 + sweep * static_cast<float>(i) / static_cast<float>(n));
-                outer_.push_back({c.x + d.x * r.width * 0.5f, c.y + d.y * r.height * 0.5f});
-                inner_.push_back({c.x + d.x * ri.width * 0.5f, c.y + d.y * ri.height * 0.5f});
-            }
-            band(outer_, inner_, base, false);  // no shadow under a partial ring
-            return;
-        }
-        for (int i = 0; i < n; ++i) {
-            const Vector2 d = dirDeg(360.0f * static_cast<float>(i) / static_cast<float>(n));
+void UiPainter::paintRing(const Image& img, const Rect& r, const Color& base, const RadialFill& fill, bool filled) {
+    const float s = mapScale();
+    const float aa = 1.0f;
+    const float start = fill.start, sweep = fill.sweep;
+    const float th = std::clamp(img.ringThickness, 0.0f, 0.5f * std::min(r.width, r.height));
+    const Rect ri{r.x + th, r.y + th, r.width - 2 * th, r.height - 2 * th};
+    const bool radial = filled && img.fillMethod != FillMethod::Horizontal && img.fillMethod != FillMethod::Vertical;
+    const float per = kPi * (r.width + r.height) * 0.5f * s;
+    int n = std::clamp(static_cast<int>(per / 5.0f) + 12, 16, 192);
+    outer_.clear();
+    inner_.clear();
+    const Vector2 c = r.center();
+    if (radial && std::fabs(sweep) < 359.999f) {
+        // A ring's radial fill is an arc about the ring's centre.
+        const float a0 = start;
+        n = std::max(2, static_cast<int>(static_cast<float>(n) * std::fabs(sweep) / 360.0f) + 2);
+        for (int i = 0; i <= n; ++i) {
+            const Vector2 d = dirDeg(a0 + sweep * static_cast<float>(i) / static_cast<float>(n));
             outer_.push_back({c.x + d.x * r.width * 0.5f, c.y + d.y * r.height * 0.5f});
             inner_.push_back({c.x + d.x * ri.width * 0.5f, c.y + d.y * ri.height * 0.5f});
         }
-        if (img.shadowColor.a > 0.0f) {
-            const float blur = std::max(img.shadowBlur * s, aa);
-            genShape(static_cast<int>(ShapeKind::Circle), r, 0.0f, 0.0f, 0.5f * blur);
-            fillLocal(pts_, img, r, img.shadowColor, blur, img.shadowOffset, true);
-        }
-        band(outer_, inner_, base, true);
+        band(outer_, inner_, base, false);  // no shadow under a partial ring
         return;
     }
+    for (int i = 0; i < n; ++i) {
+        const Vector2 d = dirDeg(360.0f * static_cast<float>(i) / static_cast<float>(n));
+        outer_.push_back({c.x + d.x * r.width * 0.5f, c.y + d.y * r.height * 0.5f});
+        inner_.push_back({c.x + d.x * ri.width * 0.5f, c.y + d.y * ri.height * 0.5f});
+    }
+    if (img.shadowColor.a > 0.0f) {
+        const float blur = std::max(img.shadowBlur * s, aa);
+        genShape(static_cast<int>(ShapeKind::Circle), r, 0.0f, 0.0f, 0.5f * blur);
+        fillLocal(pts_, img, r, img.shadowColor, blur, img.shadowOffset, true);
+    }
+    band(outer_, inner_, base, true);
+}
 
+void UiPainter::paintShape(const Image& img, const Rect& r, const Color& base, const RadialFill& radial, bool filled, float fill) {
+    const float s = mapScale();
+    const float aa = 1.0f;
     // A shadow spreads the outline by half its blur: round shapes get the segments of that larger
     // curve, or the falloff shows the corners of a coarse polygon as spokes.
     const float shadowBlur = std::max(img.shadowBlur * s, aa);
@@ -842,7 +855,7 @@ void UiPainter::paintImageGeometry(const Image& img) {
                 clipHalfPlane(pts_, {0.0f, y}, {0.0f, img.fillOrigin == 1 ? 1.0f : -1.0f});
                 break;
             }
-            default: radialPolygon(pts_, centre, start, sweep); break;
+            default: radialPolygon(pts_, radial.centre, radial.start, radial.sweep); break;
         }
         if (pts_.size() < 3) return;
     }

@@ -24,6 +24,7 @@ class RectTransform;
 class Text;
 class TextMesh;
 class Image;
+struct Sprite;
 
 struct PaintContext {
     const RectTransform* rect = nullptr;
@@ -78,6 +79,14 @@ private:
     template <class SameKey, class Paint, class Keep>
     void paintThroughCache(PaintCache& cache, SameKey sameKey, Paint paint, Keep keep);
     void paintImageGeometry(const Image& img);
+    struct RadialFill {
+        float start, sweep;  // degrees; the sweep's sign is the direction
+        Vector2 centre;
+    };
+    static RadialFill radialFill(const Image& img, const Rect& r, bool filled, float fill);
+    void paintSliced(const Sprite& sprite, const Rect& r, const Color& base);
+    void paintRing(const Image& img, const Rect& r, const Color& base, const RadialFill& fill, bool filled);
+    void paintShape(const Image& img, const Rect& r, const Color& base, const RadialFill& radial, bool filled, float fill);
     void paintTextGeometry(const Text& text);
 
     // Per-widget mapping.
