@@ -9,6 +9,7 @@
 #include "content/textures/ProceduralTextures.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/CameraAround.h"
+#include "game/menu/Economy.h"
 #include "game/menu/FormatSecondsScript.h"
 #include "game/menu/LoadingPill.h"
 #include "game/menu/MainMenu.h"
@@ -120,6 +121,7 @@ void buildMenu(Scene& scene, const MenuSceneOptions& options) {
     auto* orbit = cam->AddComponent<game::CameraAround>();
     orbit->speed = 6.0f;
     menu->devInfo = game::DeveloperInfo::Shared();
+    menu->upgradePrices = game::SharedUpgradePrices();
     // The share button opens the game's social page from the configuration.
     menu->GameLinkFacebook = menu->devInfo->rewardLinks.FacebookLink;
 

@@ -313,9 +313,9 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
         void (MainMenu::*op)(ui::Slider&);
     };
     const Row rows[] = {
-        {"Speed", "ENGINE", 3000, &MainMenu::SpeedUpgradeSlider, &MainMenu::buySpeed, &MainMenu::SpeedUpgrade},
-        {"Braking", "BRAKES", 1500, &MainMenu::BrakingUpgradeSlider, &MainMenu::buyBraking, &MainMenu::BrakingUpgrade},
-        {"Steering", "HANDLING", 2000, &MainMenu::SteeringUpgradeSlider, &MainMenu::buySteering, &MainMenu::SteeringUpgrade},
+        {"Speed", "ENGINE", m.upgradePrices.speed, &MainMenu::SpeedUpgradeSlider, &MainMenu::buySpeed, &MainMenu::SpeedUpgrade},
+        {"Braking", "BRAKES", m.upgradePrices.braking, &MainMenu::BrakingUpgradeSlider, &MainMenu::buyBraking, &MainMenu::BrakingUpgrade},
+        {"Steering", "HANDLING", m.upgradePrices.steering, &MainMenu::SteeringUpgradeSlider, &MainMenu::buySteering, &MainMenu::SteeringUpgrade},
     };
     y = -8.0f;
     for (const Row& r : rows) {

@@ -42,9 +42,6 @@ constexpr Color kStarYellow{1.0f, 0.92156863f, 0.015686275f, 1.0f};
 
 constexpr float kUpgradeStep = 0.2f;
 constexpr float kUpgradeCap = 0.9f;
-constexpr int kSpeedPrice = 3000;
-constexpr int kBrakingPrice = 1500;
-constexpr int kSteeringPrice = 2000;
 
 FundsStore& funds() { return FundsStore::Current(); }
 
@@ -347,9 +344,9 @@ void MainMenu::BuyCar() {
     RefreshMoneyText();
 }
 
-void MainMenu::SpeedUpgrade(ui::Slider& UpSlider) { upgrade(UpSlider, kSpeedPrice, buySpeed, 0); }
-void MainMenu::BrakingUpgrade(ui::Slider& UpSlider) { upgrade(UpSlider, kBrakingPrice, buyBraking, 1); }
-void MainMenu::SteeringUpgrade(ui::Slider& UpSlider) { upgrade(UpSlider, kSteeringPrice, buySteering, 2); }
+void MainMenu::SpeedUpgrade(ui::Slider& UpSlider) { upgrade(UpSlider, upgradePrices.speed, buySpeed, 0); }
+void MainMenu::BrakingUpgrade(ui::Slider& UpSlider) { upgrade(UpSlider, upgradePrices.braking, buyBraking, 1); }
+void MainMenu::SteeringUpgrade(ui::Slider& UpSlider) { upgrade(UpSlider, upgradePrices.steering, buySteering, 2); }
 
 namespace {
 Keys::ComposedKey<float> upgradeKey(int kind, int car) {

@@ -32,6 +32,7 @@
 //   - before a race loads, every car's materials get its stored (owned) textures back, so a
 //     preview that was never bought does not ride into the race.
 // Main thread only.
+#include "game/menu/Economy.h"
 #include "platform/scene/AsyncOperation.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
@@ -137,6 +138,7 @@ public:
     Ref<GameObject> FadeBackGround;  // shown when a race is started
     std::string GameLinkFacebook;    // opened by ShareOnFacebook
     Ref<ui::Slider> loadingBar;      // optional: progress of the race scene's load (0..1)
+    UpgradePrices upgradePrices;     // price of one level of each kind (data/config/economy.json)
     Ref<ui::Text> lockedLevelNotice; // optional: says how to unlock a locked level the race button was pressed on
 
     // ---- state ------------------------------------------------------------------------------------

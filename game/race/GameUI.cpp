@@ -2,6 +2,7 @@
 
 #include "game/common/FormatSeconds.h"
 #include "game/common/MathHelpers.h"
+#include "game/race/RacePrizes.h"
 #include "game/state/Keys.h"
 #include "game/state/RaceResult.h"
 #include "game/track/AIVehicle.h"
@@ -344,19 +345,10 @@ void GameUI::runResultsOnce() {
     // 7. Prizes by difficulty (integer division).
     const std::string mode = Keys::GameMode.get();
     const int L = CurrentLevel;
-    const int safeRank = rank >= 1 ? rank : 0;  // rank 0 cannot occur in a race; never divide by it
-    if (mode == Keys::GameModes::Easy) {
-        levelBounds = L * 200;
-        rankPrize = safeRank ? 100 / safeRank : 0;
-        racePrize = 200;
-    } else if (mode == Keys::GameModes::Medium) {
-        levelBounds = L * 250;
-        rankPrize = safeRank ? 150 / safeRank : 0;
-        racePrize = 300;
-    } else if (mode == Keys::GameModes::Hard) {
-        levelBounds = L * 300;
-        rankPrize = safeRank ? 200 / safeRank : 0;
-        racePrize = 400;
+    if (const RacePrizes p = PrizesFor(mode, L, rank); p.known) {
+        levelBounds = p.levelBounds;
+        rankPrize = p.rankPrize;
+        racePrize = p.racePrize;
     }
     // 9.
     totalPrize = levelBounds + rankPrize + racePrize;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace lap;
@@ -40,6 +41,17 @@ std::shared_ptr<const content::CarTemplateSet> customCars(size_t count,
 MenuHarness::Options money(int32_t amount) {
     MenuHarness::Options o;
     o.startingMoney = amount;
+    return o;
+}
+
+// The game's catalog with the worked prices of these tests: car 1 at 15000, car 2 at 20000 (its
+// designs then cost 4000 and 8000, its tyres 2000 to 10000), whatever the shipped prices are.
+MenuHarness::Options pricedMoney(int32_t amount) {
+    MenuHarness::Options o = money(amount);
+    o.cars = customCars(10, [](std::vector<content::CarData>& cars) {
+        cars[1].price = 15000;
+        cars[2].price = 20000;
+    });
     return o;
 }
 
@@ -102,7 +114,7 @@ TEST(Garage, BuyingACarNeverOverdraws) {
         bool buys;
         int32_t left;
     };
-    // Car 1 costs 15000 in the shipped catalog (checked below); car 0 is owned from the start.
+    // Car 1 costs 15000 here (checked below); car 0 is owned from the start.
     const Case cases[] = {
         {"exact price buys and leaves 0", 15000, 1, true, 0},
         {"one short is refused", 14999, 1, false, 14999},
@@ -111,7 +123,7 @@ TEST(Garage, BuyingACarNeverOverdraws) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuHarness h(money(c.balance));
+        MenuHarness h(pricedMoney(c.balance));
         h.OpenMenu();
         MainMenu& m = *h.menu();
         ASSERT_EQ(m.carSettings[1].price, 15000);
@@ -215,7 +227,7 @@ TEST(Garage, FivePurchasesFillAKindAndStayWithTheCarNumber) {
 }
 
 TEST(Garage, PaintShopPricesPreviewsAndPurchases) {
-    // Car 2 costs 20000: body textures 1 and 2 cost 4000 and 8000, tires 1-5 cost 2000-10000.
+    // Car 2 costs 20000 here: body textures 1 and 2 cost 4000 and 8000, tires 1-5 cost 2000-10000.
     struct Case {
         const char* name;
         int32_t balance;
@@ -224,7 +236,7 @@ TEST(Garage, PaintShopPricesPreviewsAndPurchases) {
     const Case cases[] = {{"exact balance buys the pair", 14000, true}, {"one short changes nothing", 13999, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuHarness h(money(c.balance));
+        MenuHarness h(pricedMoney(c.balance));
         Keys::BoughtCar(2).set(1);
         Keys::CurrentCar.set(2);
         h.OpenMenu();
@@ -415,7 +427,7 @@ TEST(Garage, StoredTextureIndexOutsideTheListShowsTextureZero) {
 TEST(Garage, OwnedTexturesCostNothingBeforeTheirButtonsAreRefreshed) {
     // Car 2 owns body texture 1 and tire texture 2 and wears them; at the next start, before the
     // garage refreshes the buttons, their prices are still 4000 and 4000.
-    MenuHarness h(money(7000));
+    MenuHarness h(pricedMoney(7000));
     Keys::BoughtCar(2).set(1);
     Keys::CurrentCar.set(2);
     h.OpenMenu();
@@ -437,4 +449,27 @@ TEST(Garage, OwnedTexturesCostNothingBeforeTheirButtonsAreRefreshed) {
     m.ChangeTireText(1);
     m.BuyCustomization();
     EXPECT_EQ(h.money(), 5000);
+}
+
+TEST(Garage, EveryLockedDesignOfEveryCarShowsARealPrice) {
+    MenuHarness h(money(0));
+    h.OpenMenu();
+    MainMenu& m = *h.menu();
+    for (size_t i = 0; i < m.carSettings.size(); ++i) {
+        SCOPED_TRACE(m.carSettings[i].Name);
+        const Details* d = m.DetailsOf(static_cast<int>(i));
+        ASSERT_NE(d, nullptr);
+        for (size_t k = 1; k < d->bodyTextures.size(); ++k) EXPECT_GT(d->bodyTextures[k].price, 0) << "body " << k;
+        for (size_t k = 1; k < d->tireTextures.size(); ++k) EXPECT_GT(d->tireTextures[k].price, 0) << "tyre " << k;
+    }
+    // What the starter car's swatches read in its paint shop.
+    toGarage(h);
+    ASSERT_TRUE(h.Tap("PaintTab"));
+    EXPECT_EQ(h.text("body1"), "Bought");
+    for (const char* swatch : {"body2", "body3", "tire2", "tire6"}) {
+        SCOPED_TRACE(swatch);
+        const std::string t = h.text(swatch);
+        EXPECT_FALSE(t.empty());
+        EXPECT_GT(std::atoi(t.c_str()), 0) << t;
+    }
 }

@@ -127,7 +127,9 @@ TEST(CarData, ShippedCatalogLoads) {
     ASSERT_TRUE(r.ok()) << r.message();
     ASSERT_EQ(r.catalog.player.size(), 10u);
     ASSERT_EQ(r.catalog.opponent.size(), 10u);
-    EXPECT_EQ(r.catalog.player[0].price, 0);  // car 0 is owned from the first start
+    // Car 0 is owned from the first start, but its list price prices its paint: no locked design
+    // of the starter car is free.
+    EXPECT_GT(r.catalog.player[0].price, 0);
     for (const CarData& c : r.catalog.player) EXPECT_EQ(c.vehicleMode, game::VehicleMode::Player) << c.id;
     for (const CarData& c : r.catalog.opponent) EXPECT_EQ(c.vehicleMode, game::VehicleMode::AICar) << c.id;
     for (size_t i = 1; i < r.catalog.player.size(); ++i)
