@@ -450,11 +450,25 @@ bool World::buildShape(ColliderRec& r, bool forBody) {
             im.m_vertexType = PHY_FLOAT;
             data.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
             data.meshInterface->addIndexedMesh(im, PHY_INTEGER);
-            auto bvh = std::make_unique<btBvhTriangleMeshShape>(data.meshInterface.get(), true, true);
             // A thin margin: thicker ones round the triangle edges into bumps under sliding boxes.
-            bvh->setMargin(0.01f);
+            constexpr float kMeshMargin = 0.01f;
             data.edgeInfo = std::make_unique<btTriangleInfoMap>();
-            btGenerateInternalEdgeInfo(bvh.get(), data.edgeInfo.get());
+            // Big meshes (tracks) are built once per version of their geometry and read back after.
+            const std::filesystem::path cacheDir = im.m_numTriangles >= kCachedMeshTriangles ? MeshCacheDir() : std::filesystem::path();
+            const uint64_t key = cacheDir.empty() ? 0 : MeshKey(data.vertices, data.indices, kMeshMargin);
+            std::unique_ptr<btBvhTriangleMeshShape> bvh;
+            if (!cacheDir.empty()) data.storedBvh = LoadMeshCache(cacheDir, key, im.m_numTriangles, *data.edgeInfo);
+            if (data.storedBvh) {
+                bvh = std::make_unique<btBvhTriangleMeshShape>(data.meshInterface.get(), true, false);
+                bvh->setOptimizedBvh(data.storedBvh->forShape());
+                bvh->setMargin(kMeshMargin);
+                bvh->setTriangleInfoMap(data.edgeInfo.get());
+            } else {
+                bvh = std::make_unique<btBvhTriangleMeshShape>(data.meshInterface.get(), true, true);
+                bvh->setMargin(kMeshMargin);
+                btGenerateInternalEdgeInfo(bvh.get(), data.edgeInfo.get());
+                if (!cacheDir.empty()) SaveMeshCache(cacheDir, key, im.m_numTriangles, *bvh->getOptimizedBvh(), *data.edgeInfo);
+            }
             data.volume = 0.0f;
             data.shape = std::move(bvh);
         }

@@ -10,6 +10,7 @@
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/WheelHit.h"
 #include "platform/physics/detail/GroundQuery.h"
+#include "platform/physics/detail/MeshCache.h"
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -50,6 +51,7 @@ struct ShapeData {
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<btTriangleInfoMap> edgeInfo;
+    std::unique_ptr<StoredBvh> storedBvh;  // the BVH when it was read from the mesh cache
     float volume = 0.0f;       // m^3, for mass distribution
     btVector3 centroid{0, 0, 0};  // in the shape's own frame
 };
