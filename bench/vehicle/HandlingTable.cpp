@@ -8,7 +8,7 @@
 // tests assert the ranges for a few cars.
 //
 // Environment: HANDLING_LAPS=0 skips the race laps (the slow part), HANDLING_CARS=3 measures only
-// the first three cars of each garage.
+// the first three cars of each garage, HANDLING_SEED=N races with seed N (default 500).
 #include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 #include "game/track/AIVehicle.h"
@@ -70,7 +70,7 @@ void PrintDriving(const std::string& name, const DrivingRows& d, bool walls) {
 // steering upgrade at `steering` (both 0..1).
 float AutopilotLap(int level, int car, float braking, float steering = 0.0f) {
     test::RaceHarness::Options o;
-    o.seed = 500;
+    o.seed = std::getenv("HANDLING_SEED") ? std::strtoull(std::getenv("HANDLING_SEED"), nullptr, 10) : 500;
     o.ui = false;
     o.audio = false;
     test::RaceHarness h(o);
@@ -136,12 +136,13 @@ int main() {
 
     if (laps) {
         Log::SetLevel(LogLevel::Error);
-        std::printf("\nAutopilot laps of the 8 race tracks (Hard, seed 500): brake upgrade none / full, and the\n"
+        std::printf("\nAutopilot laps of the 8 race tracks (Hard): brake upgrade none / full, and the\n"
                     "steering upgrade full with the brakes (every hairpin of every track at full lock)\n");
         std::printf("%-14s %9s %9s %9s %14s\n", "car", "none s", "full s", "full-none", "+steering s");
         for (size_t c = 0; c < r.catalog.player.size() && c < limit; ++c) {
             float none = 0.0f, full = 0.0f, steer = 0.0f;
             bool ok = true;
+            std::string perLevel;
             for (int level = 0; level <= 7; ++level) {
                 const float a = AutopilotLap(level, static_cast<int>(c), 0.0f);
                 const float b = AutopilotLap(level, static_cast<int>(c), 1.0f);
@@ -150,9 +151,12 @@ int main() {
                 none += a;
                 full += b;
                 steer += d;
+                char buf[32];
+                std::snprintf(buf, sizeof buf, " %+.2f", b - a);
+                perLevel += buf;
             }
-            std::printf("%-14s %9.2f %9.2f %+9.2f %14.2f%s\n", r.catalog.player[c].Name.c_str(), none, full, full - none,
-                        steer, ok ? "" : "  (a lap not finished)");
+            std::printf("%-14s %9.2f %9.2f %+9.2f %14.2f   by level:%s%s\n", r.catalog.player[c].Name.c_str(), none, full,
+                        full - none, steer, perLevel.c_str(), ok ? "" : "  (a lap not finished)");
             std::fflush(stdout);
         }
     }

@@ -27,8 +27,9 @@
 //
 // Anti-lock (antiLock): while the wheel rolls faster than 3 m/s, the brake never slows its tread
 // below the road speed less the slip where the forward curve reaches its peak (95% of the largest
-// coefficient it gives); the brake eases off instead of locking the wheel, so a braked wheel keeps
-// its grip and its sideways grip with it. A brake marked as the hand brake (setHandBrake) bypasses
+// coefficient it gives, and never more than 0.9); the brake eases off instead of locking the wheel,
+// so a braked wheel keeps its grip and its sideways grip with it, and a wheel that is slower than
+// that (it locked in the air) is let go for the tyre to spin it back up. A brake marked as the hand brake (setHandBrake) bypasses
 // it and locks the wheel as before.
 //
 // Units: m, kg, N, N*m, N/m; steerAngle in degrees (positive steers right, about the wheel's up);

@@ -24,6 +24,7 @@ constexpr float kMaxRate = 5.0f;         // m/s, suspension closing speed clamp
 constexpr float kMaxTread = 150.0f;      // m/s, |omega * r| limit
 constexpr float kWallCos = 0.17364818f;  // cos 80 degrees: steeper surfaces are not ground
 constexpr float kTwoPi = 6.28318530718f;
+constexpr float kMaxAntiLockSlip = 0.9f;  // the anti-lock floor never drops below a tenth of the road speed
 
 bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
@@ -231,7 +232,7 @@ void World::solveCar(BodyRec& b, float h) {
         const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappa, w.lagBeta,
                                                       w.load, wc.gripCeiling());
         if (wc.antiLock() && !wc.handBrake() && wc.brakeTorque() > 0 && std::fabs(vx) > 3.0f)
-            w.antiLockSlip = tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling());
+            w.antiLockSlip = std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling()), kMaxAntiLockSlip);
         const float floor = tire::StaticFloorWeight(std::sqrt(vx * vx + vy * vy));
         const float muMax = std::max(wc.gripCeiling(), 0.0f);
         const float muF = std::min(std::max(wc.forwardFriction().stiffness, 0.0f) * std::max(wc.forwardFriction().extremumValue, 0.0f), muMax);
@@ -266,7 +267,9 @@ void World::solveCar(BodyRec& b, float h) {
                 // Anti-lock: the slowest spin allowed is the road speed less the curve's peak slip.
                 const float floorOmega =
                     w.antiLockSlip >= 0 ? (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f) * (1.0f - w.antiLockSlip) / r : 0.0f;
-                if (w.antiLockSlip >= 0 && floorOmega * w.omega > 0)
+                // A wheel already below the floor (locked in the air, or just locked) is let go, so
+                // the tyre spins it back up to the road instead of the brake holding it locked.
+                if (w.antiLockSlip >= 0)
                     w.omega = tire::AntiLockBrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, floorOmega, w.lambdaB);
                 else
                     w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);

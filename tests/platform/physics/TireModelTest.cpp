@@ -170,3 +170,36 @@ TEST(BrakeRow, StopsButNeverReversesTheSpin) {
         EXPECT_GE(w * c.omega, 0.0f);
     }
 }
+
+TEST(AntiLockBrakeRow, BrakesDownToTheFloorAndNeverHoldsAWheelBelowIt) {
+    // Inertia 80, h 0.01: 8000 N*m changes the spin by at most 1 rad/s per pass.
+    struct Case {
+        const char* name;
+        float omega, floorOmega, torque;
+        float after;  // the spin after one pass
+    };
+    const Case cases[] = {
+        {"fast wheel, weak brake: slowed by tau h / I", 50.0f, 40.0f, 8000.0f, 49.0f},
+        {"just above the floor: taken to it", 40.5f, 40.0f, 8000.0f, 40.0f},
+        {"below the floor: left alone, the brake never spins it up", 30.0f, 40.0f, 8000.0f, 30.0f},
+        {"locked: let go, not held", 0.0f, 40.0f, 8000.0f, 0.0f},
+        {"spinning backwards on a forward road: left to the tyre", -2.0f, 40.0f, 8000.0f, -2.0f},
+        {"reversing: the same with the signs turned", -40.5f, -40.0f, 8000.0f, -40.0f},
+        {"reversing, locked: let go", 0.0f, -40.0f, 8000.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float lambda = 0;
+        const float after = tire::AntiLockBrakeRow(c.omega, 80.0f, c.torque, 0.01f, c.floorOmega, lambda);
+        EXPECT_NEAR(after, c.after, 1e-4f);
+        EXPECT_LE(std::fabs(lambda), c.torque * 0.01f + 1e-6f);
+        // Later passes of the same solve: once the tyre has spun the wheel up past the floor, the
+        // brake takes it back down to the floor and no further.
+        const float spunUp = after + 5.0f * (c.floorOmega >= 0.0f ? 1.0f : -1.0f);
+        const float again = tire::AntiLockBrakeRow(spunUp, 80.0f, c.torque, 0.01f, c.floorOmega, lambda);
+        if (std::fabs(spunUp) > std::fabs(c.floorOmega) && spunUp * c.floorOmega > 0.0f) {
+            EXPECT_GE(std::fabs(again), std::fabs(c.floorOmega) - 1e-4f);
+        }
+        EXPECT_LE(std::fabs(lambda), c.torque * 0.01f + 1e-6f);
+    }
+}
