@@ -55,13 +55,20 @@ private:
     PrefStore store_;
 };
 
+// When a headless run reached each step, for the line it logs at the end (bench/race reads it).
+struct RunClock {
+    using clock = std::chrono::steady_clock;
+    clock::time_point start = clock::now(), saveOpen, backends, scene, firstFrame;
+    static double ms(clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+};
+
 // Runs frames until the game quits, --frames is reached, or (in a scripted race) the result is in.
 struct LoopResult {
     int frames = 0;
     std::optional<std::string> raceResult;
 };
 
-LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
+LoopResult runLoop(Engine& engine, const Options& options, bool watchRace, RunClock& times) {
     LoopResult r;
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -80,6 +87,7 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
             last = now;
         }
         engine.Frame(dt);
+        if (r.frames == 0) times.firstFrame = clock::now();
         ++r.frames;
         if (watchRace && !r.raceResult) {
             r.raceResult = RaceResultLine(controller);
@@ -90,7 +98,7 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace) {
     return r;
 }
 
-int runEngine(const Options& options, PrefStore& store) {
+int runEngine(const Options& options, PrefStore& store, RunClock& times) {
     // The telemetry file is the caller's choice of path: one that cannot be written is a usage
     // error, found before anything starts. It outlives the engine, which steps it.
     std::unique_ptr<TelemetryWriter> telemetry;
@@ -122,6 +130,7 @@ int runEngine(const Options& options, PrefStore& store) {
             return 1;
         }
     }
+    times.backends = RunClock::clock::now();
     // Without a sound device nothing is heard: sounds are named and sized for their sources, but
     // their samples are never made.
     if (auto* audio = engine.GetSystem<AudioSystem>(); audio != nullptr && !audio->backend().hasDevice() &&
@@ -153,7 +162,17 @@ int runEngine(const Options& options, PrefStore& store) {
         engine.LoadSceneNow(0);
     }
 
-    const LoopResult loop = runLoop(engine, options, race);
+    times.scene = RunClock::clock::now();
+    const LoopResult loop = runLoop(engine, options, race, times);
+    if (options.headless && loop.frames > 0) {
+        const auto end = RunClock::clock::now();
+        Log::Info("headless run: start-up {:.1f} ms (save {:.1f}, backends {:.1f}, scene {:.1f}, first frame {:.1f}); "
+                  "{} frames, {:.2f} s of game time in {:.3f} s",
+                  RunClock::ms(times.start, times.firstFrame), RunClock::ms(times.start, times.saveOpen),
+                  RunClock::ms(times.saveOpen, times.backends), RunClock::ms(times.backends, times.scene),
+                  RunClock::ms(times.scene, times.firstFrame), loop.frames, loop.frames / 60.0,
+                  RunClock::ms(times.start, end) / 1000.0);
+    }
     int code = 0;
     if (race && !loop.raceResult && (options.headless || options.autopilot) && options.frames < 0) {
         Log::Error("the race did not finish within {} frames", loop.frames);
@@ -176,6 +195,7 @@ int runEngine(const Options& options, PrefStore& store) {
 }  // namespace
 
 int RunGame(const Options& options) {
+    RunClock times;
     Random::InitState(options.seed ? *options.seed : clockSeed());
     const std::filesystem::path folder = ResolveDataFolder(options.dataDir);
     // Before the save is opened: a second game would load progress the first is about to change.
@@ -188,7 +208,8 @@ int RunGame(const Options& options) {
         Log::Info("no lock on the data folder '{}' ({}): a second game on it would not be noticed", folder.string(),
                   lock.reason());
     SavedProgress saved(folder);
-    const int code = runEngine(options, saved.store());
+    times.saveOpen = RunClock::clock::now();
+    const int code = runEngine(options, saved.store(), times);
     if (options.dumpPrefs) std::puts(saved.store().DumpJson().c_str());
     return code;
 }

@@ -251,8 +251,11 @@ void UiSystem::OnRender() {
     const float dt = Time::unscaledDeltaTime();
     const auto& sels = Selectable::all();
     for (size_t i = 0; i < sels.size(); ++i) sels[i]->TickVisuals(dt);
+    // Laid out again for the picture (Update may have moved or shown things); with no picture to
+    // make, the layout of the next input poll is soon enough.
+    if (willDraw_ && !willDraw_()) return;
     Layout();
-    if (!willDraw_ || willDraw_()) BuildDrawList();
+    BuildDrawList();
 }
 
 void UiSystem::OnSceneUnloading(Scene&) {

@@ -94,8 +94,9 @@ public:
     int paintCacheHits() const;
     int paintCacheMisses() const;
     // Asked at every OnRender whether a frame will be drawn from the list; false (the headless
-    // game, a minimised window) skips painting it, while layout, input and the widgets' texts and
-    // states stay current and the list keeps its last content. Empty (default): always painted.
+    // game, a minimised window) skips laying out again and painting it, while the layout of each
+    // input poll, the widgets' texts and states stay current and the list keeps its last content.
+    // Empty (default): always painted.
     void SetWillDraw(std::function<bool()> willDraw) { willDraw_ = std::move(willDraw); }
     FontLibrary& fonts() { return *fonts_; }
     // Draw-ordered hit candidates of the last layout.
