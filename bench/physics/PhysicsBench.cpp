@@ -1,7 +1,11 @@
 // Cost of the physics step with box cars on the proving ground: microseconds per car per fixed step
-// (0.02 s, two substeps), and how much faster than real time a 3-minute drive of two cars runs.
+// (0.02 s, two substeps), and how much faster than real time a 3-minute drive of two cars runs;
+// and with 2, 8 and 32 box cars lapping a shipped track (its road and ground meshes, its barrier
+// boxes), where the cost per car per step should stay flat as the grid grows.
 #include "testing/BoxCar.h"
 #include "testing/ProvingGround.h"
+#include "content/tracks/TrackBuilder.h"
+#include "platform/core/Log.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -10,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -93,6 +98,88 @@ BENCHMARK(BM_PhysicsStepPerCar)
     ->ArgsProduct({{1, 2, 8, 32}, {0, 1}, {0, 1}})
     ->ArgNames({"cars", "ray", "mesh"})
     ->Unit(benchmark::kMicrosecond);
+
+// N box cars spread round level 0's lap, each steering for a point 16 m ahead on the centre line
+// (its own lane, up to 3 m off the middle) and held at about 20 m/s.
+struct TrackRig {
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    PhysicsWorld* world = engine->AddSystem<PhysicsWorld>();
+    std::shared_ptr<const content::PreparedTrack> track;
+    std::vector<proving::BoxCar> cars;
+    std::vector<size_t> nearest;
+    std::vector<float> lane;
+
+    explicit TrackRig(int n) {
+        Log::SetLevel(LogLevel::Warn);
+        track = content::TrackBuilder::PrepareLevel(0).track;
+        if (!track || track->samples.empty()) return;
+        Scene& scene = engine->activeScene();
+        engine->BeginConstruction();
+        content::TrackBuilder::Build(scene, *track);
+        engine->EndConstruction();
+        const auto& samples = track->samples;
+        for (int i = 0; i < n; ++i) {
+            const size_t at = samples.size() * static_cast<size_t>(i) / static_cast<size_t>(n);
+            const auto& smp = samples[at];
+            lane.push_back(static_cast<float>(i % 3 - 1) * 3.0f);
+            const Vector3 p = smp.position + smp.right * lane.back() + smp.up * proving::BoxCar::kRestHeight;
+            cars.push_back(proving::BuildBoxCar(scene, p, Quaternion::LookRotation(smp.tangent, smp.up)));
+            nearest.push_back(at);
+        }
+        for (int i = 0; i < 200; ++i) Step();
+    }
+    void Step() {
+        const auto& samples = track->samples;
+        for (size_t c = 0; c < cars.size(); ++c) {
+            const Transform& t = cars[c].root->transform();
+            const Vector3 p = t.position();
+            // The nearest centre-line sample, searched a little way on from the last one.
+            size_t best = nearest[c];
+            float bestD = (samples[best].position - p).sqrMagnitude();
+            for (size_t k = 1; k < 12; ++k) {
+                const size_t j = (nearest[c] + k) % samples.size();
+                const float d = (samples[j].position - p).sqrMagnitude();
+                if (d < bestD) bestD = d, best = j;
+            }
+            nearest[c] = best;
+            const auto& ahead = samples[(best + 8) % samples.size()];
+            const Vector3 local = t.InverseTransformPoint(ahead.position + ahead.right * lane[c]);
+            const float steer = std::clamp(std::atan2(local.x, std::max(local.z, 1.0f)) * 57.2958f, -25.0f, 25.0f);
+            for (size_t k = 0; k < 4; ++k) {
+                WheelCollider* w = cars[c].wheels[k];
+                w->setMotorTorque(std::fabs(w->rpm()) < 480.0f ? 1500.0f : 0.0f);  // ~20 m/s
+                w->setSteerAngle(k < 2 ? steer : 0.0f);
+            }
+        }
+        world->OnFixedStep(kDt);
+        world->OnAfterFixedStep(kDt);
+    }
+    // Cars still on the road at about the set speed (the rest crashed out: the figure is off).
+    int driving() const {
+        int n = 0;
+        for (const proving::BoxCar& car : cars) n += car.body->velocity().magnitude() > 12.0f ? 1 : 0;
+        return n;
+    }
+};
+
+void BM_TrackDrivePerCar(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TrackRig rig(n);
+    if (!rig.track) {
+        state.SkipWithError("level 0 could not be prepared");
+        return;
+    }
+    for (auto _ : state) {
+        rig.Step();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["us_per_car_step"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["driving"] = rig.driving();
+    state.SetLabel("box cars lapping level 0");
+}
+BENCHMARK(BM_TrackDrivePerCar)->Arg(2)->Arg(8)->Arg(32)->ArgName("cars")->Unit(benchmark::kMicrosecond);
 
 // Three simulated minutes of two cars, in one go: the ratio of simulated to wall time.
 void BM_ThreeMinuteDriveTwoCars(benchmark::State& state) {
