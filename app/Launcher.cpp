@@ -140,10 +140,13 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times) {
         ClipSynth::ConfigureShared(std::move(silent));
     }
     if (!options.headless && !options.autopilot) {
-        // At a desktop the player drives with the keyboard or a gamepad: player cars read the named
-        // axes. Scripted runs keep the cars' own scheme, so the autopilot uses the on-screen controls.
+        // At a desktop the player drives with the keyboard, a gamepad and the on-screen controls
+        // (mouse or touch) at once: player cars keep the touch scheme chosen in the menu and read
+        // the named axes too. Scripted runs keep the cars' own scheme alone, so the autopilot uses
+        // the on-screen controls.
         content::CarPrefabOptions cars;
-        cars.controlMode = game::ControlMode::simple;
+        cars.controlMode = game::ControlMode::touch;
+        cars.keysAndPadToo = true;
         auto loaded = content::CarTemplates::Load(content::CarLoader::DataDir(), cars);
         if (loaded.ok()) content::CarTemplates::SetShared(loaded.set);
     }

@@ -60,9 +60,13 @@ RaceHarness::RaceHarness(const Options& options) {
     FundsStore::Discard();
     engine_ = std::make_unique<Engine>();
     engine_->setSynchronousLoads(true);
-    auto scripted = std::make_unique<ScriptedInput>();
-    input_ = scripted.get();
-    engine_->AddSystem<InputSystem>(std::move(scripted));
+    if (options.inputBackend) {
+        engine_->AddSystem<InputSystem>(options.inputBackend());
+    } else {
+        auto scripted = std::make_unique<ScriptedInput>();
+        input_ = scripted.get();
+        engine_->AddSystem<InputSystem>(std::move(scripted));
+    }
     if (options.ui) engine_->AddSystem<ui::UiSystem>();
     PhysicsSettings physics;
     physics.substeps = options.physicsSubsteps;

@@ -21,6 +21,7 @@
 #include <string>
 
 namespace lap {
+class InputBackend;
 class ScriptedInput;
 class PhysicsWorld;
 class NullAudioBackend;
@@ -49,6 +50,9 @@ public:
         bool ui = true;       // the UI system (layout and draw list) and the null renderer
         bool audio = true;    // the null audio backend
         int physicsSubsteps = 2;
+        // A device layer instead of the scripted input (the SDL backend fed synthetic events);
+        // input() must not be used then.
+        std::function<std::unique_ptr<InputBackend>()> inputBackend;
     };
     RaceHarness();
     explicit RaceHarness(const Options& options);

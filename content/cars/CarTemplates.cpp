@@ -268,6 +268,7 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     auto* vc = root.AddComponent<VehicleControl>();
     vc->vehicleMode = car.vehicleMode;
     vc->controMode = (player && opt.controlMode) ? *opt.controlMode : car.controMode;
+    vc->keysAndPadToo = player && opt.keysAndPadToo;
     vc->carSetting = car.setting;
     vc->carSetting.hitGround = Surfaces();
     if (!car.efficiencyTable.empty()) vc->efficiencyTable = car.efficiencyTable;

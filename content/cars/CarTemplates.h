@@ -39,6 +39,8 @@ namespace lap::content {
 struct CarPrefabOptions {
     // Replaces the file's controMode for player cars (e.g. `simple` for keyboard play on a desktop).
     std::optional<game::ControlMode> controlMode;
+    // Player cars also take the keyboard and gamepad beside the on-screen controls (a desktop).
+    bool keysAndPadToo = false;
     // Ray casts instead of sphere casts for the wheels (cheaper; garage display cars).
     bool rayWheels = false;
     // Physics substeps are the world's; this only decides whether the car makes its sounds and

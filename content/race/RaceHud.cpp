@@ -1,6 +1,8 @@
 #include "content/race/RaceHud.h"
 
 #include "content/race/RaceHudDriver.h"
+#include "game/controls/OnScreenControls.h"
+#include "game/controls/PressAnyKey.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/race/GameUI.h"
 #include "game/vehicle/VehicleCamera.h"
@@ -194,10 +196,15 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
                                      Place::At(kBottom, {0, 6}, {120, 30}, kBottom), ui::TextAnchor::MiddleCenter, st::text2);
     ui::Button* reset = ui::CreateButton(*menuPanel, "ResetButton", "RESET", Place::At(kTopRight, {-356, -48}, {200, 110}));
     reset->onClick.AddListener([cam] { cam->RestCar(); });
+    // Keys and the pad drive the car here: focus never lands on these, so no driving key presses them.
+    for (ui::Button* b : {pause, view, reset}) b->navigation.mode = ui::Navigation::Mode::None;
 
     // On-screen driving controls: pedals on the right, steering on the left.
     GameObject* controls = ui::CreateUiObject(*hud, "controlButtons", Place::Fill());
     ui->controlButtons = controls;
+    auto* controlsView = hud->AddComponent<game::OnScreenControls>();
+    controlsView->controls = controls;
+    controlsView->group = controls->AddComponent<ui::CanvasGroup>();
     GameObject* pedals = ui::CreateUiObject(*controls, "Pedals", Place::Fill());
     touchControl(*pedals, "Accelerator", "GAS", Place::At(kBottomRight, {-48, 48}, {200, 300}, kBottomRight),
                  ui::ShapeKind::RoundedRect, [cam] { cam->CarAccelForward(1.0f); }, [cam] { cam->CarAccelForward(0.0f); });
@@ -273,6 +280,8 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     tapButton->onClick.AddListener([ui] { ui->TapToStart(); });
     ui::Text* tapText = hudText(tapArea->gameObject(), "Text", "TAP TO START", st::hudClock, Place::At({0.5f, 0.28f}, {0, 0}, {1100, 90}));
     tapText->tracking = 0.08f;
+    // Keys and pad buttons start the race through the same button; the prompt says so off a touch screen.
+    tapArea->gameObject().AddComponent<game::PressAnyKey>()->prompt = tapText;
 
     // ---- pause panel --------------------------------------------------------------------------
     GameObject* pauseCanvas = ui::CreateCanvas(scene, "Pause", 40);

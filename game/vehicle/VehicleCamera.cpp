@@ -162,10 +162,16 @@ void VehicleCamera::CarSteer(float amount) {
     if (VehicleControl* v = VScript.get()) v->steerAmount = amount;
 }
 void VehicleCamera::CarHandBrake(bool HBrakeing) {
-    if (VehicleControl* v = VScript.get()) v->brake = HBrakeing;
+    if (VehicleControl* v = VScript.get()) {
+        v->brake = HBrakeing;
+        v->handBrakeButton = HBrakeing;
+    }
 }
 void VehicleCamera::CarShift(bool Shifting) {
-    if (VehicleControl* v = VScript.get()) v->shift = Shifting;
+    if (VehicleControl* v = VScript.get()) {
+        v->shift = Shifting;
+        v->boostButton = Shifting;
+    }
 }
 
 void VehicleCamera::RestCar() {

@@ -211,6 +211,8 @@ void VehicleControl::Update() {
 
 void VehicleControl::touchSteering(float dt) {
     if (!GameUIScript || vehicleMode != VehicleMode::Player || !gameStart() || controMode != ControlMode::touch) return;
+    // Keys or a stick asking for more than the panel: the physics step steers toward them.
+    if (keysAndPadToo && std::fabs(Input::GetAxis("Horizontal")) > std::fabs(touchSteerTarget())) return;
     const float A = Keys::AxleSteerCon.get();
     if (panelActive(kButtons)) {
         if (steerAmount == 0.0f) steer = MoveTowards(steer, 0.0f, dt * A * 10.0f);
@@ -222,6 +224,13 @@ void VehicleControl::touchSteering(float dt) {
     } else if (panelActive(kAccel)) {
         steer = MoveTowards(steer, 2.0f * Input::acceleration().x, dt * 15.0f * A);
     }
+}
+
+float VehicleControl::touchSteerTarget() const {
+    if (panelActive(kButtons)) return steerAmount;
+    if (panelActive(kWheelSteer)) return TouchControls::GetAxis("steeringWheel", "Horizontal");
+    if (panelActive(kAccel)) return 2.0f * Input::acceleration().x;
+    return 0.0f;
 }
 
 // ---- every physics step ------------------------------------------------------------------------
@@ -295,11 +304,13 @@ void VehicleControl::inputStage() {
             steer = 0.0f;
             shift = false;
             accel = controMode == ControlMode::simple ? Input::GetAxis("Vertical") : accelFwd;
+            if (keysAndPadToo && std::fabs(Input::GetAxis("Vertical")) > std::fabs(accel)) accel = Input::GetAxis("Vertical");
             return;
         }
         if (controMode == ControlMode::touch) {
             brake = false;
             accel = accelFwd != 0.0f ? accelFwd : accelBack;
+            if (keysAndPadToo) mixKeysAndPad();
         } else if (controMode == ControlMode::simple) {
             accel = 0.0f;
             brake = false;
@@ -320,6 +331,19 @@ void VehicleControl::inputStage() {
     steer = 0.0f;
     shift = false;
     if (areYouReady() == 0.0f) accel = 1.0f;
+}
+
+void VehicleControl::mixKeysAndPad() {
+    const float v = Input::GetAxis("Vertical");
+    if (std::fabs(v) > std::fabs(accel)) accel = v;
+    const float h = Input::GetAxis("Horizontal");
+    if (std::fabs(h) > std::fabs(touchSteerTarget())) steer = MoveTowards(steer, h, 0.2f);
+    brake = handBrakeButton || Input::GetButton("Jump");
+    shift = boostButton || Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+    if (!carSetting.automatic) {
+        if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
+        if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
+    }
 }
 
 void VehicleControl::holdAndFinishRules() {

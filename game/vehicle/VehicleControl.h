@@ -147,6 +147,12 @@ public:
     // ---- configuration (car template) ----------------------------------------------------------
     VehicleMode vehicleMode = VehicleMode::Player;
     ControlMode controMode = ControlMode::simple;
+    // A player car in the touch scheme that the keyboard and gamepad drive as well (a desktop
+    // window): per input the stronger demand of the on-screen control and the named axis wins, so
+    // a click on the pedal and the Up key both drive. Steering follows the scheme's panel unless
+    // the "Horizontal" axis asks for more; Space / pad A and the on-screen hand brake brake, Shift
+    // and the boost button boost, page up / down shift a manual gearbox.
+    bool keysAndPadToo = false;
     std::vector<Ref<Transform>> cameraSwitchView;  // fixed camera viewpoints of this car
     CarWheels carWheels;
     CarLights carLights;
@@ -163,6 +169,8 @@ public:
     float accelFwd = 0.0f;     // forward pedal (on-screen)
     float accelBack = 0.0f;    // reverse pedal (on-screen), -1..0
     float steerAmount = 0.0f;  // steering buttons target (on-screen)
+    bool handBrakeButton = false;  // on-screen hand brake held (read with keysAndPadToo)
+    bool boostButton = false;      // on-screen boost held (read with keysAndPadToo)
 
     // ---- race flags ----------------------------------------------------------------------------
     bool finishRace = false;  // set by AIVehicle at the final waypoint
@@ -235,7 +243,11 @@ private:
     void setup();
     void configureColliders();
     void touchSteering(float dt);
+    // The value the active touch panel steers toward (0 without one).
+    float touchSteerTarget() const;
     void inputStage();
+    // The keyboard and gamepad beside the touch scheme (keysAndPadToo), in a running race.
+    void mixKeysAndPad();
     void holdAndFinishRules();
     void updateLights(const std::vector<Ref<Light>>& lights, bool on);
     void firstWheelPass(float dt);

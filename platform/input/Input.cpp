@@ -45,6 +45,7 @@ bool Input::GetKeyDown(std::string_view n) { return GetKeyDown(byName(n)); }
 bool Input::GetKeyUp(std::string_view n) { return GetKeyUp(byName(n)); }
 bool Input::anyKey() { return sys() && sys()->anyKey(); }
 bool Input::anyKeyDown() { return sys() && sys()->anyKeyDown(); }
+bool Input::anyKeyOrPadButtonDown() { return sys() && sys()->keyOrPadDown(); }
 
 bool Input::GetMouseButton(int b) { return GetKey(mouseKey(b)); }
 bool Input::GetMouseButtonDown(int b) { return GetKeyDown(mouseKey(b)); }
@@ -57,6 +58,7 @@ Touch Input::GetTouch(int index) {
     LAP_ASSERT(sys() != nullptr, "GetTouch({}) without an InputSystem (touchCount is 0)", index);
     return sys()->touch(index);
 }
+bool Input::touchScreen() { return sys() && sys()->touchScreen(); }
 bool Input::touchSupported() { return sys() && (sys()->frame().touchCount > 0 || sys()->simulateTouchWithMouse || sys()->hasAccelerometer()); }
 
 Vector3 Input::acceleration() { return sys() ? sys()->acceleration() : Vector3{0.0f, 0.0f, -1.0f}; }

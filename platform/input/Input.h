@@ -36,6 +36,8 @@ public:
     static bool GetKeyUp(std::string_view keyName);
     static bool anyKey();
     static bool anyKeyDown();
+    // A keyboard key or gamepad button (not the mouse) went down this frame.
+    static bool anyKeyOrPadButtonDown();
 
     static bool GetMouseButton(int button);      // 0 left, 1 right, 2 middle
     static bool GetMouseButtonDown(int button);
@@ -47,6 +49,8 @@ public:
     // index in [0, touchCount()); anything else is a caller's bug (asserted).
     static Touch GetTouch(int index);
     static bool touchSupported();
+    // The device has a real touch screen (the mouse standing in for a finger does not count).
+    static bool touchScreen();
 
     // Device tilt in g (+x right, +y up the screen, +z out of it); flat face-up is (0, 0, -1).
     static Vector3 acceleration();

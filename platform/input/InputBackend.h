@@ -2,10 +2,12 @@
 // InputBackend: what a device layer (SDL window, scripted test input) supplies to the InputSystem.
 //
 // The InputSystem owns one InputFrame for the life of the backend and passes it to Poll() once per
-// frame, before anything else runs. The backend writes LEVELS only: which keys are held now, where
-// the fingers are, the stick positions, the tilt. Edges (down/up this frame), touch phases, axis
-// smoothing and the mouse-as-touch option are derived by the InputSystem from consecutive polls,
-// so two backends that report the same levels behave identically.
+// frame, before anything else runs. The backend writes LEVELS: which keys are held now, where the
+// fingers are, the stick positions, the tilt; and, from its queue of device events, which keys went
+// down since the last poll (`pressed`), so a press that was released again before the poll is not
+// lost. Edges (down/up this frame), touch phases, axis smoothing and the mouse-as-touch option are
+// derived by the InputSystem from consecutive polls, so two backends that report the same levels
+// and presses behave identically.
 //
 // Conventions: screen positions in pixels of the drawable, origin bottom-left, y up. Stick axes in
 // [-1, 1] with +x right and +y UP (a backend flips the device's y-down convention). Triggers in
@@ -55,6 +57,9 @@ struct AxisOverride {
 
 struct InputFrame {
     std::bitset<kKeyCodeCount> keys;  // held now; mouse buttons are Mouse0..Mouse2, pad buttons JoystickButtonN
+    // Went down at least once since the last poll, held now or not (a 10 ms tap inside one frame).
+    // Cleared by the InputSystem before every poll; a backend that only knows levels leaves it empty.
+    std::bitset<kKeyCodeCount> pressed;
 
     bool mousePresent = false;
     Vector2 mousePosition;  // pixels, bottom-left origin
@@ -67,6 +72,7 @@ struct InputFrame {
     std::array<float, kGamepadAxisCount> gamepadAxes{};
 
     bool hasAccelerometer = false;  // false on desktops: the InputSystem may emulate tilt
+    bool touchScreen = false;       // the device has a touch screen (a phone, a touch monitor)
     Vector3 acceleration{0.0f, 0.0f, -1.0f};
 
     std::vector<AxisOverride> axisOverrides;  // kept between polls; entries are reused, not erased

@@ -66,7 +66,7 @@ void InputSystem::ResetInputAxes() {
     upKeys_.reset();
     fixedDownKeys_.reset();
     fixedUpKeys_.reset();
-    anyKey_ = anyKeyDown_ = false;
+    anyKey_ = anyKeyDown_ = keyOrPadDown_ = false;
     for (Finger& f : fingers_) f = Finger{};
     touchCount_ = 0;
     mouseFingerDown_ = false;
@@ -82,6 +82,7 @@ void InputSystem::OnInputPoll() {
 
     const Vector2 mouseBefore = frame_.mousePosition;
     frame_.mouseScroll = {};
+    frame_.pressed.reset();
     backend_->Poll(frame_);
     // A device that reports garbage must not poison the game: non-finite levels read as rest.
     for (float& v : frame_.gamepadAxes) v = std::clamp(finiteOr(v, 0.0f), -1.0f, 1.0f);
@@ -91,13 +92,21 @@ void InputSystem::OnInputPoll() {
     prevMouse_ = mouseBefore;
 
     frame_.keys.reset(static_cast<size_t>(KeyCode::None));
-    downKeys_ = frame_.keys & ~prevKeys_;
+    frame_.pressed.reset(static_cast<size_t>(KeyCode::None));
+    // A press already released by the time of this poll reads as held for this one frame, so it
+    // goes down now and up at the next poll, like any other press; a key released and pressed
+    // again between two polls goes down again.
+    frame_.keys |= frame_.pressed;
+    downKeys_ = (frame_.keys & ~prevKeys_) | (frame_.pressed & prevKeys_);
     upKeys_ = prevKeys_ & ~frame_.keys;
     fixedDownKeys_ |= downKeys_;
     fixedUpKeys_ |= upKeys_;
     prevKeys_ = frame_.keys;
     anyKey_ = frame_.keys.any();
     anyKeyDown_ = downKeys_.any();
+    std::bitset<kKeyCodeCount> keyboardOrPad = downKeys_;
+    for (KeyCode m : {KeyCode::Mouse0, KeyCode::Mouse1, KeyCode::Mouse2}) keyboardOrPad.reset(static_cast<size_t>(m));
+    keyOrPadDown_ = keyboardOrPad.any();
 
     updateTouches(dt);
     updateAxes(dt);

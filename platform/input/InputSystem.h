@@ -13,8 +13,10 @@
 // from the next frame on. Inside a physics step (FixedUpdate) a press is seen by exactly one step:
 // the first fixed step after the poll that saw it, even when the frame of the press ran no fixed
 // step (a 60 Hz frame rate over a 50 Hz physics rate skips one frame in six), so a gear key pressed
-// in such a frame is not lost, and two steps in one frame do not both act on it. A key that is pressed and released between two polls is missed
-// (backends report levels). Main thread only. Steady-state polling allocates nothing.
+// in such a frame is not lost, and two steps in one frame do not both act on it. A key, mouse
+// button or pad button pressed and released between two polls (a quick tap on a slow frame) reads
+// as held for one frame: down in that frame, up in the next, so it counts as exactly one press.
+// Main thread only. Steady-state polling allocates nothing.
 #include "platform/input/InputAxes.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/Touch.h"
@@ -53,6 +55,9 @@ public:
     bool keyUp(KeyCode k) const;
     bool anyKey() const { return anyKey_; }
     bool anyKeyDown() const { return anyKeyDown_; }
+    // A keyboard key or pad button (not a mouse button) went down this frame.
+    bool keyOrPadDown() const { return keyOrPadDown_; }
+    bool touchScreen() const { return frame_.touchScreen; }
     // Named axes. An unknown name reads 0 and is logged once.
     float axis(std::string_view name) const;
     float axisRaw(std::string_view name) const;
@@ -106,7 +111,7 @@ private:
     std::bitset<kKeyCodeCount> upKeys_;
     std::bitset<kKeyCodeCount> fixedDownKeys_;  // presses not yet seen by a physics step
     std::bitset<kKeyCodeCount> fixedUpKeys_;
-    bool anyKey_ = false, anyKeyDown_ = false;
+    bool anyKey_ = false, anyKeyDown_ = false, keyOrPadDown_ = false;
     std::vector<AxisState> axes_;
     std::array<Finger, kMaxTouches> fingers_{};
     std::array<Touch, kMaxTouches> touches_{};

@@ -12,6 +12,9 @@ ScriptedInput::ScriptedInput() {
 
 void ScriptedInput::SetKey(KeyCode key, bool down) { state_.setKey(key, down); }
 void ScriptedInput::ReleaseAllKeys() { state_.keys.reset(); }
+void ScriptedInput::TapKey(KeyCode key) {
+    if (IsValidKeyCode(key)) taps_.set(static_cast<size_t>(key));
+}
 
 void ScriptedInput::SetAxis(std::string_view name, float value) {
     for (AxisOverride& o : state_.axisOverrides) {
@@ -75,6 +78,9 @@ void ScriptedInput::SetHasAccelerometer(bool on) { state_.hasAccelerometer = on;
 
 void ScriptedInput::Poll(InputFrame& frame) {
     frame.keys = state_.keys;
+    frame.pressed = taps_;
+    taps_.reset();
+    frame.touchScreen = state_.touchScreen;
     frame.mousePresent = state_.mousePresent;
     frame.mousePosition = state_.mousePosition;
     frame.mouseScroll = scrollPending_;

@@ -24,6 +24,8 @@ public:
     // Keys, mouse buttons (Mouse0..2) and pad buttons (JoystickButtonN) held or released.
     void SetKey(KeyCode key, bool down);
     void ReleaseAllKeys();
+    // A press and release between two polls (a quick tap inside one frame): down for one frame.
+    void TapKey(KeyCode key);
     // A named axis reads exactly `value` (clamped to [-1, 1]) until ClearAxis; smoothing is bypassed.
     void SetAxis(std::string_view name, float value);
     void ClearAxis(std::string_view name);
@@ -42,6 +44,7 @@ public:
     // Tilt in g. SetAcceleration also marks the device as having an accelerometer.
     void SetAcceleration(const Vector3& g);
     void SetHasAccelerometer(bool on);
+    void SetTouchScreen(bool on) { state_.touchScreen = on; }
     void SetScreenSize(Vector2 size) { screenSize_ = size; }
 
     // Vibrations requested so far, with their lengths in seconds.
@@ -55,6 +58,7 @@ public:
 
 private:
     InputFrame state_;  // levels as scripted; copied into the system's frame at each poll
+    std::bitset<kKeyCodeCount> taps_;
     Vector2 scrollPending_;
     Vector2 screenSize_;
     std::vector<float> vibrations_;

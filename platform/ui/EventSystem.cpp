@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace lap::ui {
 
@@ -251,14 +252,23 @@ void EventSystem::Process(const UiInputFrame& frame, const std::vector<RaycastEn
         updateHover(mouse_, nullptr);
     }
 
+    // A key shows the focus ring. The first key after pointer use only shows it: Return must not
+    // press a button the player cannot see is focused.
+    const bool ringWasVisible = focusVisible_;
+    if (frame.keyInput) focusVisible_ = true;
     validateSelection();
     if (sendNavigationEvents) {
         if (frame.up) Move(MoveDirection::Up);
         if (frame.down) Move(MoveDirection::Down);
         if (frame.left) Move(MoveDirection::Left);
         if (frame.right) Move(MoveDirection::Right);
-        if (frame.submit) Submit();
+        if (frame.next) Step(1);
+        if (frame.previous) Step(-1);
+        if (frame.submit && ringWasVisible) Submit();
     }
+    // Any other key with nothing focused puts the ring on the panel's first choice, so a second
+    // Return presses it.
+    if (frame.keyInput && !usable(selected_.get())) setSelected(pickInitialSelection(), true);
 }
 
 bool EventSystem::IsPointerOverUi(int pointerId) const {
@@ -330,6 +340,7 @@ Selectable* EventSystem::pickInitialSelection() const {
 
 void EventSystem::validateSelection() {
     // A panel that opened with an autoFocus button takes the (visible) focus.
+    const uint64_t before = lastAutoSerial_;
     uint64_t newest = lastAutoSerial_;
     Selectable* opened = nullptr;
     for (Selectable* s : Selectable::all())
@@ -339,7 +350,14 @@ void EventSystem::validateSelection() {
         }
     for (Selectable* s : Selectable::all()) lastAutoSerial_ = std::max(lastAutoSerial_, s->enableSerial());
     if (opened != nullptr && focusVisible_) {
-        setSelected(opened, true);
+        // Back on a panel the player left earlier: the button they left it by (shown again in
+        // this same change) takes the focus, not the panel's first choice.
+        Selectable* back = nullptr;
+        for (auto it = history_.rbegin(); it != history_.rend() && back == nullptr; ++it) {
+            Selectable* s = it->get();
+            if (s != nullptr && s != selected_.get() && s->enableSerial() > before && usable(s)) back = s;
+        }
+        setSelected(back != nullptr ? back : opened, true);
         return;
     }
     Selectable* cur = selected_.get();
@@ -364,6 +382,28 @@ void EventSystem::Move(MoveDirection dir) {
     }
     if (cur->OnMove(dir)) return;
     if (Selectable* next = cur->FindSelectable(dir)) setSelected(next, true);
+}
+
+void EventSystem::Step(int direction) {
+    focusVisible_ = true;
+    order_.clear();
+    for (Selectable* s : Selectable::all())
+        if (usable(s)) order_.push_back(s);
+    if (order_.empty()) return;
+    // Reading order: higher canvases first, then rows from the top (centres within 16 px share a
+    // row), then left to right.
+    const auto key = [](const Selectable* s) {
+        const RectTransform* rt = s->gameObject().GetComponent<RectTransform>();
+        const Vector2 c = rt->screenRect().center();
+        return std::tuple(-rt->canvas()->sortingOrder, -std::lround(c.y / 16.0f), c.x);
+    };
+    std::sort(order_.begin(), order_.end(), [&](const Selectable* a, const Selectable* b) { return key(a) < key(b); });
+    const auto at = std::find(order_.begin(), order_.end(), selected_.get());
+    const int n = static_cast<int>(order_.size());
+    int next = 0;
+    if (at == order_.end()) next = direction > 0 ? 0 : n - 1;
+    else next = ((static_cast<int>(at - order_.begin()) + direction) % n + n) % n;
+    setSelected(order_[static_cast<size_t>(next)], true);
 }
 
 void EventSystem::Submit() {

@@ -9,12 +9,16 @@
 // event order. A press, drag and release stay with the objects that took them even when the
 // finger leaves them. An object hidden mid-press gets no further events; its pointer state ends.
 //
-// Focus: arrows / d-pad move focus (Selectable navigation), Submit (Return, Space, pad A) presses
-// the focused widget; Back/Escape/B is left to the game. With nothing focused, the first move key
-// focuses an `autoFocus` selectable, else the top-left-most one. When the focused widget goes
-// away (hidden, disabled, non-interactable), focus returns to the most recent earlier focus that
-// is still usable (closing a panel refocuses its opener). The focus ring is visible after key
-// input and hidden after pointer input (focusVisible()). Main thread only.
+// Focus: arrows / d-pad move focus (Selectable navigation), Tab / Shift+Tab step through the
+// usable selectables in reading order (higher canvases first, then top to bottom, left to right,
+// wrapping), Submit (Return, Space, pad A) presses the focused widget; Back/Escape/B is left to
+// the game. With nothing focused, the first move key focuses an `autoFocus` selectable, else the
+// top-left-most one. When the focused widget goes away (hidden, disabled, non-interactable), focus
+// returns to the most recent earlier focus that is still usable (closing a panel refocuses its
+// opener); a panel that opens again takes the focus back to the button the player left it by
+// rather than to its `autoFocus` one. The focus ring is visible after any key or pad button and
+// hidden after pointer input (focusVisible()). `sendNavigationEvents` off (a race while it is
+// driven) keeps the keys from moving or pressing anything. Main thread only.
 #include "platform/core/Vector2.h"
 #include "platform/scene/Object.h"
 #include "platform/ui/PointerEvents.h"
@@ -43,13 +47,16 @@ struct UiInputFrame {
     std::vector<UiPointerSample> pointers;
     bool hoverValid = false;  // a mouse is present: hover highlights follow hoverPosition
     Vector2 hoverPosition;
-    // Key edges this frame (pressed down this frame).
+    // Key edges this frame (pressed down this frame). next/previous: Tab and Shift+Tab.
     bool up = false, down = false, left = false, right = false, submit = false;
+    bool next = false, previous = false;
+    bool keyInput = false;  // some keyboard key or pad button went down: the focus ring shows
 
     void clear() {
         pointers.clear();
         hoverValid = false;
         up = down = left = right = submit = false;
+        next = previous = keyInput = false;
     }
 };
 
@@ -85,6 +92,8 @@ public:
     void SetSelectedGameObject(GameObject* go);
     bool focusVisible() const { return focusVisible_; }
     void Move(MoveDirection dir);
+    // Tab (+1) and Shift+Tab (-1): the next or previous usable selectable in reading order.
+    void Step(int direction);
     void Submit();
 
     // Drops every pointer and the focus without sending events (scene unload).
@@ -116,6 +125,7 @@ private:
     PointerState mouse_{};
     Ref<Selectable> selected_;
     std::vector<Ref<Selectable>> history_;
+    std::vector<Selectable*> order_;  // scratch of Step
     bool focusVisible_ = false;
     uint64_t lastAutoSerial_ = 0;
     bool warnedTooMany_ = false;

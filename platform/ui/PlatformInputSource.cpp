@@ -51,6 +51,14 @@ public:
         f.right = Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::JoystickButton13);
         f.submit = Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter) ||
                    Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::JoystickButton0);
+        if (Input::GetKeyDown(KeyCode::Tab)) {
+            const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+            (shift ? f.previous : f.next) = true;
+        }
+        // The shoulder buttons step through the focus like Tab on a pad.
+        if (Input::GetKeyDown(KeyCode::JoystickButton5)) f.next = true;
+        if (Input::GetKeyDown(KeyCode::JoystickButton4)) f.previous = true;
+        f.keyInput = Input::anyKeyOrPadButtonDown();
     }
 };
 

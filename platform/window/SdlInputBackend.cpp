@@ -146,7 +146,10 @@ void SdlInputBackend::HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const KeyCode k = MapSdlKey(e.key.keysym.sym);
-            if (IsValidKeyCode(k)) keys_[static_cast<size_t>(k)] = e.type == SDL_KEYDOWN;
+            if (!IsValidKeyCode(k)) break;
+            keys_[static_cast<size_t>(k)] = e.type == SDL_KEYDOWN;
+            // A held key's auto-repeat is not a new press (a gear would shift at every repeat).
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) pressed_.set(static_cast<size_t>(k));
             break;
         }
         case SDL_MOUSEMOTION:
@@ -161,6 +164,7 @@ void SdlInputBackend::HandleEvent(const SDL_Event& e) {
             const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                         : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
             if (b >= 0) mouseButtons_[static_cast<size_t>(b)] = e.type == SDL_MOUSEBUTTONDOWN;
+            if (b >= 0 && e.type == SDL_MOUSEBUTTONDOWN) pressed_.set(static_cast<size_t>(KeyCode::Mouse0) + static_cast<size_t>(b));
             mouseX_ = static_cast<float>(e.button.x);
             mouseY_ = static_cast<float>(e.button.y);
             mouseSeen_ = true;
@@ -196,6 +200,14 @@ void SdlInputBackend::HandleEvent(const SDL_Event& e) {
             touchDevices_ = std::max(touchDevices_, 1);
             break;
         }
+        case SDL_CONTROLLERBUTTONDOWN: {
+            if (e.cbutton.which != padInstance_) break;
+            const KeyCode k = MapPadButton(e.cbutton.button);
+            if (k != KeyCode::None) pressed_.set(static_cast<size_t>(k));
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+                pressed_.set(static_cast<size_t>(KeyCode::Escape));
+            break;
+        }
         case SDL_CONTROLLERDEVICEADDED:
             openFirstPad();
             break;
@@ -226,7 +238,7 @@ void SdlInputBackend::readPad(InputFrame& frame) {
         if (k == KeyCode::None) continue;
         const bool down = SDL_GameControllerGetButton(pad_, static_cast<SDL_GameControllerButton>(b)) != 0;
         if (down) frame.setKey(k, true);
-        if (down && b == SDL_CONTROLLER_BUTTON_BACK) frame.setKey(KeyCode::Escape, true);  // the back key
+        if (down && (b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_BACK)) frame.setKey(KeyCode::Escape, true);  // the back key
     }
     auto ax = [&](SDL_GameControllerAxis a) { return axisValue(SDL_GameControllerGetAxis(pad_, a)); };
     frame.gamepadAxes[static_cast<size_t>(GamepadAxis::LeftX)] = ax(SDL_CONTROLLER_AXIS_LEFTX);
@@ -275,7 +287,8 @@ void SdlInputBackend::Poll(InputFrame& frame) {
         ratio = w->pixelRatio();
         heightPoints = static_cast<float>(w->height());
     } else {
-        frame.screenSize = {};
+        frame.screenSize = {static_cast<float>(screenW_), static_cast<float>(screenH_)};
+        heightPoints = static_cast<float>(screenH_);
     }
 
     frame.keys.reset();
@@ -288,6 +301,9 @@ void SdlInputBackend::Poll(InputFrame& frame) {
     frame.mousePosition = {mouseX_ * ratio, (heightPoints - mouseY_) * ratio};
     frame.mouseScroll = {scrollX_, scrollY_};
     scrollX_ = scrollY_ = 0.0f;
+    frame.pressed = pressed_;
+    pressed_.reset();
+    frame.touchScreen = touchDevices_ > 0;
 
     readPad(frame);
     writeTouches(frame);
@@ -300,6 +316,11 @@ void SdlInputBackend::Poll(InputFrame& frame) {
             frame.acceleration = {-v[0] / kStandardGravity, -v[1] / kStandardGravity, -v[2] / kStandardGravity};
         }
     }
+}
+
+void SdlInputBackend::SetScreenSize(int width, int height) {
+    screenW_ = std::max(0, width);
+    screenH_ = std::max(0, height);
 }
 
 void SdlInputBackend::Vibrate(float seconds) {

@@ -4,12 +4,15 @@
 //
 // What it reports each Poll (levels only; the InputSystem derives edges, phases and smoothing):
 //   keys        keyboard keys by their KeyCode (arrows, WASD, Space, Shift, C, page up/down, ...);
-//               the phone's back key (SDL AC_Back) and the controller's Back both as Escape;
+//               the phone's back key (SDL AC_Back) and the controller's B and Back as Escape;
+//   presses     every key, mouse button and pad button that went down in the events since the
+//               last poll, also when its release came in the same batch (InputFrame::pressed),
+//               so a tap shorter than a frame counts once; key repeats are not new presses;
 //   gamepad     the first connected game controller (SDL's controller database, hot-plug: a pad
 //               plugged in later is opened, one pulled out is closed): buttons as JoystickButton0..13
 //               (A, B, X, Y, LB, RB, Back, Start, L3, R3, d-pad up/down/left/right), sticks and
 //               triggers as gamepadAxes (stick y flipped so up is +); A is also "Jump" through the
-//               axis table, Back also reads as Escape;
+//               axis table, B and Back also read as Escape (the back key);
 //   mouse       position (drawable pixels, bottom-left origin), buttons Mouse0..2, wheel;
 //   touches     real fingers (SDL finger events, normalised coordinates scaled to the drawable);
 //               the mouse becomes a touch (finger 0) through InputSystem::simulateTouchWithMouse,
@@ -22,11 +25,14 @@
 //               x = 0.5 * Horizontal, the phone held flat. (A controller's own motion sensor is
 //               not used: a player holding a pad steers with its stick.)
 //   vibration   controller rumble for the requested time where the pad has it; else nothing.
-// Events are gathered by Window::PumpEvents (called from Poll). Main thread only; steady-state
+//   touch screen  whether SDL knows a touch device (or a finger event arrived).
+// Events are gathered by Window::PumpEvents (called from Poll); without a window Poll drains SDL's
+// queue itself and positions use the size given to SetScreenSize. Main thread only; steady-state
 // polling allocates nothing.
 #include "platform/input/InputBackend.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +59,10 @@ public:
     // Handles one SDL event (the window forwards them; tests feed synthetic ones).
     void HandleEvent(const SDL_Event& e);
 
+    // Drawable size for a backend without a window (tests feeding events): touch and mouse
+    // positions are scaled to it. Ignored while a window is attached.
+    void SetScreenSize(int width, int height);
+
     bool gamepadConnected() const { return pad_ != nullptr; }
     bool hasTouchScreen() const { return touchDevices_ > 0; }
 
@@ -72,7 +82,9 @@ private:
     std::weak_ptr<void> windowLife_;  // the window may be destroyed before this backend
     bool hadWindow_ = false;
     int listenerId_ = 0;
-    std::array<bool, 352> keys_{};
+    std::array<bool, kKeyCodeCount> keys_{};
+    std::bitset<kKeyCodeCount> pressed_;  // went down since the last poll
+    int screenW_ = 0, screenH_ = 0;       // without a window
     std::array<bool, 3> mouseButtons_{};
     float mouseX_ = 0.0f, mouseY_ = 0.0f;  // window points, top-left origin
     bool mouseSeen_ = false;

@@ -232,6 +232,60 @@ TEST_F(InputFixture, QuickTapIsNotLost) {
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
+// Presses the backend saw between two polls but that were already released by the poll (a 10 ms
+// key tap, a quick click, a pad button on a slow frame) count once: held and down for one frame,
+// up in the next, seen by exactly one physics step.
+TEST_F(InputFixture, PressReleasedBeforeThePollCountsOnce) {
+    GameObject* go = engine.activeScene().CreateGameObject("probe");
+    auto* probe = go->AddComponent<FixedProbe>();
+    system->simulateTouchWithMouse = true;
+    script->SetMouse({300, 40});
+    frame();
+    struct Case {
+        const char* name;
+        KeyCode key;
+        bool heldBefore;  // held through the previous frame: released and pressed again since
+    };
+    const Case cases[] = {
+        {"key tap", KeyCode::PageUp, false},
+        {"pad button tap", KeyCode::JoystickButton0, false},
+        {"click", KeyCode::Mouse0, false},
+        {"let go and pressed again", KeyCode::PageUp, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script->SetKey(c.key, c.heldBefore);
+        frame(2);
+        probe->seen.clear();
+        script->TapKey(c.key);
+        engine.RunFrames(1, 0.045f);  // two physics steps in the frame of the tap
+        EXPECT_TRUE(Input::GetKeyDown(c.key));
+        EXPECT_TRUE(Input::GetKey(c.key)) << "held for the frame of the press";
+        EXPECT_TRUE(Input::anyKeyDown());
+        EXPECT_EQ(Input::anyKeyOrPadButtonDown(), c.key != KeyCode::Mouse0);
+        if (c.key == KeyCode::PageUp) {
+            ASSERT_EQ(probe->seen.size(), 2u);
+            EXPECT_TRUE(probe->seen[0]);
+            EXPECT_FALSE(probe->seen[1]);
+        }
+        if (c.key == KeyCode::Mouse0) {
+            ASSERT_EQ(Input::touchCount(), 1) << "the click is a finger of the mouse";
+            EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+        }
+        script->SetKey(c.key, false);
+        frame();
+        EXPECT_FALSE(Input::GetKeyDown(c.key)) << "one press, not two";
+        EXPECT_FALSE(Input::GetKey(c.key));
+        EXPECT_EQ(Input::GetKeyUp(c.key), true);
+        if (c.key == KeyCode::Mouse0) {
+            ASSERT_EQ(Input::touchCount(), 1);
+            EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+        }
+        frame();
+        EXPECT_FALSE(Input::GetKeyUp(c.key));
+    }
+}
+
 TEST_F(InputFixture, MouseStandsInForAFinger) {
     system->simulateTouchWithMouse = true;
     script->SetMouse({300, 40});

@@ -282,6 +282,80 @@ TEST_F(UiFixture, ClosingAPanelRefocusesItsOpenerAndSlidersTakeLeftRight) {
     EXPECT_EQ(focused(), "Settings");  // back to the opener
 }
 
+// Tab and Shift+Tab walk the usable buttons in reading order and wrap; coming back to a panel puts
+// the focus on the button the player left it by, not on the panel's first choice.
+TEST_F(UiFixture, TabWalksInReadingOrderAndAReopenedPanelFocusesItsExit) {
+    GameObject* canvas = CreateCanvas(scene(), "menu");
+    GameObject* mainPanel = CreateUiObject(*canvas, "Main", Place::Fill());
+    Button* race = CreateButton(*mainPanel, "Race", "Race", Place::At({0.5f, 0.5f}, {-300, 200}, {400, 120}));
+    Button* garage = CreateButton(*mainPanel, "Garage", "Garage", Place::At({0.5f, 0.5f}, {300, 200}, {400, 120}));
+    Button* settings = CreateButton(*mainPanel, "Settings", "Settings", Place::At({0.5f, 0.5f}, {-300, -200}, {400, 120}));
+    Button* off = CreateButton(*mainPanel, "Off", "Off", Place::At({0.5f, 0.5f}, {300, -200}, {400, 120}));
+    off->interactable = false;
+    race->autoFocus = true;
+    GameObject* garagePanel = CreateUiObject(*canvas, "GaragePanel", Place::Fill());
+    Button* next = CreateButton(*garagePanel, "Next", "Next", Place::At({0.5f, 0.5f}, {0, 0}, {400, 120}));
+    next->autoFocus = true;
+    Button* back = CreateButton(*garagePanel, "Back", "Back", Place::At({0.5f, 0.5f}, {0, -300}, {400, 120}));
+    garagePanel->SetActive(false);
+    garage->onClick.AddListener([&] {
+        mainPanel->SetActive(false);
+        garagePanel->SetActive(true);
+    });
+    back->onClick.AddListener([&] {
+        garagePanel->SetActive(false);
+        mainPanel->SetActive(true);
+    });
+    (void)settings;
+    frame();
+    const auto key = [&](KeyCode k, bool shift = false) {
+        script->SetKey(KeyCode::LeftShift, shift);
+        script->SetKey(k, true);
+        frame();
+        script->SetKey(k, false);
+        script->SetKey(KeyCode::LeftShift, false);
+        frame();
+    };
+    const auto focused = [&]() -> std::string {
+        Selectable* s = ui->eventSystem().currentSelected();
+        return s ? s->gameObject().name : "";
+    };
+    struct Step {
+        KeyCode key;
+        bool shift;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {KeyCode::Tab, false, "Race"},      // nothing focused: the first in reading order
+        {KeyCode::Tab, false, "Garage"},    // same row, to the right
+        {KeyCode::Tab, false, "Settings"},  // next row; the disabled one is skipped
+        {KeyCode::Tab, false, "Race"},      // wraps
+        {KeyCode::Tab, true, "Settings"},   // Shift+Tab goes back, wrapping
+        {KeyCode::Tab, true, "Garage"},
+        {KeyCode::JoystickButton5, false, "Settings"},  // the pad's shoulders step too
+        {KeyCode::JoystickButton4, false, "Garage"},
+        {KeyCode::Return, false, "Next"},   // the garage opens on its first choice
+        {KeyCode::Tab, false, "Back"},
+        {KeyCode::Return, false, "Garage"},  // back on the main panel: the button it was left by
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << static_cast<int>(s.key) << (s.shift ? " with shift" : "") << " -> "
+                                        << s.expected);
+        key(s.key, s.shift);
+        EXPECT_EQ(focused(), s.expected);
+    }
+    // After a touch the first Return only shows the ring; the second presses.
+    int clicks = 0;
+    garage->onClick.AddListener([&] { ++clicks; });
+    tap(0, {5, 5});
+    EXPECT_FALSE(ui->eventSystem().focusVisible());
+    key(KeyCode::Return);
+    EXPECT_TRUE(ui->eventSystem().focusVisible());
+    EXPECT_EQ(clicks, 0);
+    key(KeyCode::Return);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiFixture, MouseButtonActsAsAPointerAndHoverHighlights) {
     GameObject* canvas = CreateCanvas(scene(), "c");
     Button* b = CreateButton(*canvas, "b", "B", Place::At({0.5f, 0.5f}, {}, {400, 120}));

@@ -203,6 +203,99 @@ TEST_F(WindowFixture, FingersBecomeTouchesInDrawablePixelsAndTheMouseOne) {
     backend_->Vibrate(0.2f);  // no pad here: a no-op, never a crash
 }
 
+// The event queue of one frame is kept: a key, a click or a pad button pressed and released
+// before the next poll counts as one press; a held key's auto-repeat is no new press.
+TEST_F(WindowFixture, PressesShorterThanAFrameCountOnce) {
+    pushKey(SDLK_PAGEUP, true);
+    pushKey(SDLK_PAGEUP, false);
+    engine_.RunFrames(1);
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::PageUp));
+    engine_.RunFrames(1);
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::PageUp));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::PageUp));
+
+    pushKey(SDLK_DOWN, true);
+    engine_.RunFrames(1);
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.keysym.sym = SDLK_DOWN;
+    repeat.key.state = SDL_PRESSED;
+    repeat.key.repeat = 1;
+    repeat.key.windowID = SDL_GetWindowID(window_->native());
+    push(repeat);
+    engine_.RunFrames(1);
+    EXPECT_TRUE(Input::GetKey(KeyCode::DownArrow));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::DownArrow)) << "auto-repeat";
+    pushKey(SDLK_DOWN, false);
+
+    // A 10 ms click: the mouse's finger begins where it was pressed and ends a frame later.
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = SDL_PRESSED;
+    b.button.x = 100;
+    b.button.y = 50;
+    b.button.windowID = SDL_GetWindowID(window_->native());
+    push(b);
+    b.type = SDL_MOUSEBUTTONUP;
+    b.button.state = SDL_RELEASED;
+    push(b);
+    engine_.RunFrames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_NEAR(Input::GetTouch(0).position.x, 100.0f, 0.5f);
+    EXPECT_NEAR(Input::GetTouch(0).position.y, kH - 50.0f, 0.5f);
+    engine_.RunFrames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_FALSE(Input::touchScreen()) << "the mouse standing in is no touch screen";
+}
+
+// A pad plugged in while the game runs is opened; its buttons arrive as JoystickButtonN (B and
+// Back also as the back key), a press inside one frame counts, and unplugging closes it.
+TEST_F(WindowFixture, GamepadHotPlugAndQuickPresses) {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    engine_.RunFrames(2);
+    if (!backend_->gamepadConnected()) {
+        SDL_JoystickClose(stick);
+        SDL_JoystickDetachVirtual(index);
+        GTEST_SKIP() << "SDL has no controller mapping for its virtual pad here";
+    }
+    struct Case {
+        const char* name;
+        int button;
+        KeyCode key;
+        bool back;
+    };
+    const Case cases[] = {
+        {"A", SDL_CONTROLLER_BUTTON_A, KeyCode::JoystickButton0, false},
+        {"B is also the back key", SDL_CONTROLLER_BUTTON_B, KeyCode::JoystickButton1, true},
+        {"Start", SDL_CONTROLLER_BUTTON_START, KeyCode::JoystickButton7, false},
+        {"Back", SDL_CONTROLLER_BUTTON_BACK, KeyCode::JoystickButton6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, c.button, SDL_PRESSED), 0) << SDL_GetError();
+        SDL_JoystickUpdate();
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, c.button, SDL_RELEASED), 0);
+        SDL_JoystickUpdate();
+        engine_.RunFrames(1);
+        EXPECT_TRUE(Input::GetKeyDown(c.key));
+        EXPECT_EQ(Input::GetKeyDown(KeyCode::Escape), c.back);
+        EXPECT_TRUE(Input::anyKeyOrPadButtonDown());
+        engine_.RunFrames(1);
+        EXPECT_FALSE(Input::GetKey(c.key));
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    engine_.RunFrames(2);
+    EXPECT_FALSE(backend_->gamepadConnected());
+}
+
 TEST_F(WindowFixture, FocusAndMinimiseDriveTheAppPauseQuitEndsTheLoop) {
     auto* render = engine_.AddSystem<RenderSystem>(std::make_unique<NullRenderBackend>());
     window_->AttachRenderSystem(render);

@@ -1,0 +1,211 @@
+// A race played through the real SDL input backend (no window: its events are pushed into SDL's
+// queue, as a keyboard, a mouse and a plugged-in pad would send them), at the desktop's settings:
+// the player's car takes the keyboard and pad beside the on-screen controls. Each row is what a
+// player does with one device and what the race must do in answer.
+#include "tests/game/race/RaceHarness.h"
+
+#include "game/controls/OnScreenControls.h"
+#include "game/race/GameUI.h"
+#include "game/vehicle/VehicleControl.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/window/SdlInputBackend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace lap::test {
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+class SdlRace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RaceHarness::Options o;
+        o.inputBackend = [this] {
+            auto b = std::make_unique<SdlInputBackend>(nullptr);
+            b->SetScreenSize(kW, kH);
+            backend_ = b.get();
+            return std::unique_ptr<InputBackend>(std::move(b));
+        };
+        h_ = std::make_unique<RaceHarness>(o);
+        h_->ChooseRace(0, "Easy", 0, "Buttons");
+        h_->LoadRace(0);
+        ASSERT_NE(h_->playerCar(), nullptr);
+        h_->playerCar()->keysAndPadToo = true;  // as the launcher builds the cars at a desktop
+    }
+    void TearDown() override {
+        if (stick_ != nullptr) SDL_JoystickClose(stick_);
+        if (stickIndex_ >= 0) SDL_JoystickDetachVirtual(stickIndex_);
+        h_.reset();
+    }
+
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    void key(int sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = sym;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        push(e);
+    }
+    // Down and up before the next frame: a 10 ms tap.
+    void tapKey(int sym) {
+        key(sym, true);
+        key(sym, false);
+    }
+    void mouse(const std::string& object, bool down) {
+        const GameObject* go = GameObject::Find(object);
+        ASSERT_NE(go, nullptr) << object;
+        const Vector2 c = go->GetComponent<ui::RectTransform>()->screenRect().center();
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<int>(c.x);
+        e.button.y = static_cast<int>(kH - c.y);
+        push(e);
+    }
+    void click(const std::string& object) {
+        mouse(object, true);
+        mouse(object, false);
+    }
+    bool plugPad() {
+        stickIndex_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (stickIndex_ < 0) return false;
+        stick_ = SDL_JoystickOpen(stickIndex_);
+        h_->Frames(2);
+        return stick_ != nullptr && backend_->gamepadConnected();
+    }
+    void padTap(int button) {
+        SDL_JoystickSetVirtualButton(stick_, button, SDL_PRESSED);
+        SDL_JoystickUpdate();
+        SDL_JoystickSetVirtualButton(stick_, button, SDL_RELEASED);
+        SDL_JoystickUpdate();
+    }
+    void padHold(int button, bool down) {
+        SDL_JoystickSetVirtualButton(stick_, button, down ? SDL_PRESSED : SDL_RELEASED);
+        SDL_JoystickUpdate();
+    }
+
+    game::GameUI& ui() { return *h_->ui(); }
+    game::VehicleControl& car() { return *h_->playerCar(); }
+    bool paused() { return ui().puasedPanel && ui().puasedPanel->activeSelf(); }
+    bool running() { return ui().isStart && !paused(); }
+    // Until the countdown is over and the cars may drive.
+    void untilGo() { ASSERT_TRUE(h_->RunUntil([this] { return ui().gameStart; }, 12.0f)); }
+
+    struct Row {
+        const char* device;
+        const char* action;
+        std::function<void()> act;
+        std::function<void()> expect;
+    };
+    void play(const std::vector<Row>& rows) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.device) + ": " + r.action);
+            r.act();
+            r.expect();
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    std::unique_ptr<RaceHarness> h_;
+    SdlInputBackend* backend_ = nullptr;
+    SDL_Joystick* stick_ = nullptr;
+    int stickIndex_ = -1;
+};
+
+TEST_F(SdlRace, KeyboardAndMouseDriveAndNeverPressTheHud) {
+    float speedBefore = 0.0f;
+    play({
+        {"keyboard", "a quick Return at the start prompt", [&] { tapKey(SDLK_RETURN); h_->Frames(2); },
+         [&] { EXPECT_TRUE(ui().isStart) << "the race starts as a tap starts it"; }},
+        {"keyboard", "hold Up after the countdown", [&] { untilGo(); key(SDLK_UP, true); h_->Run(3.0f); },
+         [&] {
+             EXPECT_GT(car().speed, 20.0f);
+             speedBefore = car().speed;
+         }},
+        {"keyboard", "arrows, Space, Return, Shift, C and Page Up while driving",
+         [&] {
+             for (int k : {SDLK_LEFT, SDLK_RIGHT, SDLK_SPACE, SDLK_RETURN, SDLK_LSHIFT, SDLK_c, SDLK_PAGEUP, SDLK_a, SDLK_d}) {
+                 tapKey(k);
+                 h_->Frames(2);
+             }
+         },
+         [&] {
+             EXPECT_TRUE(running()) << "no driving key pauses";
+             EXPECT_EQ(h_->chase()->restTime, 0.0f) << "no driving key resets the car";
+         }},
+        {"keyboard", "keys hide the on-screen controls", [&] { h_->Frames(1); },
+         [&] {
+             auto* view = FindObjectOfType<game::OnScreenControls>();
+             ASSERT_NE(view, nullptr);
+             EXPECT_FALSE(view->shown());
+             EXPECT_EQ(ui().controlButtons->GetComponent<ui::CanvasGroup>()->alpha, 0.0f);
+         }},
+        {"mouse", "hold GAS with Up released", [&] { key(SDLK_UP, false); mouse("Accelerator", true); h_->Run(2.0f); },
+         [&] {
+             EXPECT_GT(car().accel, 0.9f) << "the pedal drives in the Buttons scheme at a desktop";
+             EXPECT_GT(car().speed, speedBefore * 0.8f);
+             EXPECT_TRUE(FindObjectOfType<game::OnScreenControls>()->shown()) << "a click on them brings them back";
+         }},
+        {"mouse", "release GAS and hold BRAKE", [&] { mouse("Accelerator", false); mouse("Brake", true); h_->Run(0.5f); },
+         [&] { EXPECT_LT(car().accel, 0.0f); }},
+        {"mouse", "release BRAKE, click right for steering", [&] { mouse("Brake", false); mouse("SteerRight", true); h_->Run(0.3f); },
+         [&] { EXPECT_GT(car().steer, 0.3f); }},
+        {"mouse", "let go", [&] { mouse("SteerRight", false); h_->Run(0.5f); }, [&] { EXPECT_NEAR(car().steer, 0.0f, 0.05f); }},
+        {"keyboard", "Escape pauses", [&] { tapKey(SDLK_ESCAPE); h_->Frames(2); }, [&] { EXPECT_TRUE(paused()); }},
+        {"keyboard", "Escape resumes", [&] { tapKey(SDLK_ESCAPE); h_->Frames(2); }, [&] { EXPECT_TRUE(running()); }},
+        {"keyboard", "Escape pauses, Return presses the focused RESUME",
+         [&] {
+             tapKey(SDLK_ESCAPE);
+             h_->Frames(2);
+             tapKey(SDLK_RETURN);
+             h_->Frames(2);
+         },
+         [&] { EXPECT_TRUE(running()); }},
+        {"mouse", "a 10 ms click on the pause button", [&] { click("PauseButton"); h_->Frames(2); }, [&] { EXPECT_TRUE(paused()); }},
+        {"mouse", "a 10 ms click on RESUME", [&] { click("ResumeButton"); h_->Frames(2); }, [&] { EXPECT_TRUE(running()); }},
+    });
+}
+
+TEST_F(SdlRace, GamepadStartsPausesResumesAndDrives) {
+    if (!plugPad()) GTEST_SKIP() << "SDL offers no virtual game controller here";
+    play({
+        {"gamepad", "A at the start prompt", [&] { padTap(SDL_CONTROLLER_BUTTON_A); h_->Frames(2); },
+         [&] { EXPECT_TRUE(ui().isStart); }},
+        {"gamepad", "hold the right trigger after the countdown",
+         [&] {
+             untilGo();
+             SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+             SDL_JoystickUpdate();
+             h_->Run(3.0f);
+         },
+         [&] { EXPECT_GT(car().speed, 20.0f); }},
+        {"gamepad", "A (hand brake) while driving", [&] { padHold(SDL_CONTROLLER_BUTTON_A, true); h_->Run(0.2f); },
+         [&] {
+             EXPECT_TRUE(car().brake);
+             EXPECT_TRUE(running()) << "the hand brake presses no button";
+         }},
+        {"gamepad", "Start pauses", [&] { padHold(SDL_CONTROLLER_BUTTON_A, false); padTap(SDL_CONTROLLER_BUTTON_START); h_->Frames(2); },
+         [&] { EXPECT_TRUE(paused()); }},
+        {"gamepad", "B resumes", [&] { padTap(SDL_CONTROLLER_BUTTON_B); h_->Frames(2); }, [&] { EXPECT_TRUE(running()); }},
+        {"gamepad", "Start pauses, A presses the focused RESUME",
+         [&] {
+             padTap(SDL_CONTROLLER_BUTTON_START);
+             h_->Frames(2);
+             padTap(SDL_CONTROLLER_BUTTON_A);
+             h_->Frames(2);
+         },
+         [&] { EXPECT_TRUE(running()); }},
+    });
+}
+
+}  // namespace
+}  // namespace lap::test
