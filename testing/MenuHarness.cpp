@@ -59,10 +59,14 @@ MenuHarness::MenuHarness(const Options& options) {
 
     engine_ = std::make_unique<Engine>();
     engine_->setSynchronousLoads(true);
-    auto scripted = std::make_unique<ScriptedInput>();
-    input_ = scripted.get();
-    input_->SetScreenSize({1920.0f, 1080.0f});
-    engine_->AddSystem<InputSystem>(std::move(scripted));
+    if (options.inputBackend) {
+        engine_->AddSystem<InputSystem>(options.inputBackend());
+    } else {
+        auto scripted = std::make_unique<ScriptedInput>();
+        input_ = scripted.get();
+        input_->SetScreenSize({1920.0f, 1080.0f});
+        engine_->AddSystem<InputSystem>(std::move(scripted));
+    }
     engine_->AddSystem<ServicesSystem>();
     engine_->AddSystem<ui::UiSystem>();
     engine_->AddSystem<PhysicsWorld>(PhysicsSettings{});

@@ -17,11 +17,13 @@
 #include "platform/storage/PrefStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace lap {
 class GameObject;
+class InputBackend;
 class ScriptedInput;
 class RecordingLinkOpener;
 class FixedReachability;
@@ -48,6 +50,9 @@ public:
         uint64_t seed = 1;
         int32_t startingMoney = 5000;
         std::shared_ptr<const content::CarTemplateSet> cars;  // null: the game's catalog
+        // A device layer instead of the scripted input (the SDL backend fed synthetic events);
+        // input(), Tap and KeyDown must not be used then.
+        std::function<std::unique_ptr<InputBackend>()> inputBackend;
     };
     MenuHarness();
     explicit MenuHarness(const Options& options);

@@ -172,7 +172,9 @@ void GameUI::Update() {
 void GameUI::updateBackKey() {
     // Not before the tap, not once the results show or the scene is being left, nor while an ad
     // covers the screen: the key closes the ad instead.
-    if (!Input::GetKeyDown(KeyCode::Escape) || Services::screenCovered() || gameFinish || leaving_) return;
+    // The pad's Start works as the back key here: it pauses and resumes the race.
+    const bool back = Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickButton7);
+    if (!back || Services::screenCovered() || gameFinish || leaving_) return;
     GameObject* paused = puasedPanel.get();
     if (paused != nullptr && paused->activeSelf()) ResumeLevel();
     else if (isStart) PuasedLevel();

@@ -7,7 +7,7 @@
 // player's lap is counted and the chase camera sets gameFinish -> results once -> restart or menu.
 //
 // Frame update order: loading bar, results (while gameFinish), free-style score, positions,
-// intro and countdown, then the back key (Escape, a phone's back button): in a running race it
+// intro and countdown, then the back key (Escape, a phone's back button, the pad's B, Back and Start): in a running race it
 // pauses, while paused it resumes. Every car's VehicleControl reads gameStart, gameFinish, areYouReady and
 // which of ButtonsUI / WheelSteerUI / AccelUI is active; AIVehicle sets racerFinish.
 //

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 
 namespace lap::ui {
@@ -62,9 +63,19 @@ bool usable(const Selectable* s) {
     return rt != nullptr && rt->canvas() != nullptr;
 }
 
+int canvasOrder(const Selectable* s) { return s->gameObject().GetComponent<RectTransform>()->canvas()->sortingOrder; }
+
 }  // namespace
 
 EventSystem::EventSystem() = default;
+
+void EventSystem::findTopLayer() {
+    topLayer_ = INT32_MIN;
+    for (const Selectable* s : Selectable::all())
+        if (usable(s)) topLayer_ = std::max(topLayer_, canvasOrder(s));
+}
+
+bool EventSystem::focusable(const Selectable* s) const { return usable(s) && canvasOrder(s) >= topLayer_; }
 EventSystem::~EventSystem() = default;
 
 void EventSystem::fill(PointerEventData& d, const PointerState& p) const {
@@ -252,23 +263,26 @@ void EventSystem::Process(const UiInputFrame& frame, const std::vector<RaycastEn
         updateHover(mouse_, nullptr);
     }
 
-    // A key shows the focus ring. The first key after pointer use only shows it: Return must not
-    // press a button the player cannot see is focused.
+    // A key shows the focus ring. The first key after pointer use only shows it: an arrow must not
+    // move from, nor Return press, a button the player cannot see is focused.
     const bool ringWasVisible = focusVisible_;
     if (frame.keyInput) focusVisible_ = true;
+    findTopLayer();
     validateSelection();
-    if (sendNavigationEvents) {
+    // With the ring hidden on a focused widget the first key only shows where the focus is.
+    const bool onlyShow = !ringWasVisible && focusable(selected_.get());
+    if (sendNavigationEvents && !onlyShow) {
         if (frame.up) Move(MoveDirection::Up);
         if (frame.down) Move(MoveDirection::Down);
         if (frame.left) Move(MoveDirection::Left);
         if (frame.right) Move(MoveDirection::Right);
         if (frame.next) Step(1);
         if (frame.previous) Step(-1);
-        if (frame.submit && ringWasVisible) Submit();
+        if (frame.submit) Submit();
     }
     // Any other key with nothing focused puts the ring on the panel's first choice, so a second
     // Return presses it.
-    if (frame.keyInput && !usable(selected_.get())) setSelected(pickInitialSelection(), true);
+    if (frame.keyInput && !focusable(selected_.get())) setSelected(pickInitialSelection(), true);
 }
 
 bool EventSystem::IsPointerOverUi(int pointerId) const {
@@ -318,7 +332,7 @@ Selectable* EventSystem::pickInitialSelection() const {
     int bestOrder = 0;
     Vector2 bestPos;
     for (Selectable* s : Selectable::all()) {
-        if (!usable(s)) continue;
+        if (!focusable(s)) continue;
         const RectTransform* rt = s->gameObject().GetComponent<RectTransform>();
         const Vector2 c = rt->screenRect().center();
         const int order = rt->canvas()->sortingOrder;
@@ -344,7 +358,7 @@ void EventSystem::validateSelection() {
     uint64_t newest = lastAutoSerial_;
     Selectable* opened = nullptr;
     for (Selectable* s : Selectable::all())
-        if (s->autoFocus && s->enableSerial() > lastAutoSerial_ && usable(s) && s->enableSerial() > newest) {
+        if (s->autoFocus && s->enableSerial() > lastAutoSerial_ && focusable(s) && s->enableSerial() > newest) {
             newest = s->enableSerial();
             opened = s;
         }
@@ -355,17 +369,17 @@ void EventSystem::validateSelection() {
         Selectable* back = nullptr;
         for (auto it = history_.rbegin(); it != history_.rend() && back == nullptr; ++it) {
             Selectable* s = it->get();
-            if (s != nullptr && s != selected_.get() && s->enableSerial() > before && usable(s)) back = s;
+            if (s != nullptr && s != selected_.get() && s->enableSerial() > before && focusable(s)) back = s;
         }
         setSelected(back != nullptr ? back : opened, true);
         return;
     }
     Selectable* cur = selected_.get();
-    if (cur == nullptr || usable(cur)) return;
+    if (cur == nullptr || focusable(cur)) return;
     // The focused widget went away: back to the latest earlier focus that still works.
     for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
         Selectable* s = it->get();
-        if (s != nullptr && s != cur && usable(s)) {
+        if (s != nullptr && s != cur && focusable(s)) {
             setSelected(s, true);
             return;
         }
@@ -375,20 +389,22 @@ void EventSystem::validateSelection() {
 
 void EventSystem::Move(MoveDirection dir) {
     focusVisible_ = true;
+    findTopLayer();
     Selectable* cur = selected_.get();
-    if (!usable(cur)) {
+    if (!focusable(cur)) {
         setSelected(pickInitialSelection(), true);
         return;
     }
     if (cur->OnMove(dir)) return;
-    if (Selectable* next = cur->FindSelectable(dir)) setSelected(next, true);
+    if (Selectable* next = cur->FindSelectable(dir); focusable(next)) setSelected(next, true);
 }
 
 void EventSystem::Step(int direction) {
     focusVisible_ = true;
+    findTopLayer();
     order_.clear();
     for (Selectable* s : Selectable::all())
-        if (usable(s)) order_.push_back(s);
+        if (focusable(s)) order_.push_back(s);
     if (order_.empty()) return;
     // Reading order: higher canvases first, then rows from the top (centres within 16 px share a
     // row), then left to right.
@@ -407,8 +423,9 @@ void EventSystem::Step(int direction) {
 }
 
 void EventSystem::Submit() {
+    findTopLayer();
     Selectable* cur = selected_.get();
-    if (!focusVisible_ || !usable(cur)) return;
+    if (!focusVisible_ || !focusable(cur)) return;
     PointerEventData d;
     d.pointerId = kMousePointerId;
     execute(&cur->gameObject(), EventTriggerType::Submit, d);

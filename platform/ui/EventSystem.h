@@ -17,14 +17,17 @@
 // returns to the most recent earlier focus that is still usable (closing a panel refocuses its
 // opener); a panel that opens again takes the focus back to the button the player left it by
 // rather than to its `autoFocus` one. The focus ring is visible after any key or pad button and
-// hidden after pointer input (focusVisible()). `sendNavigationEvents` off (a race while it is
-// driven) keeps the keys from moving or pressing anything. Main thread only.
+// hidden after pointer input (focusVisible()); the first key after pointer input only shows it. `sendNavigationEvents` off (a race while it is
+// driven) keeps the keys from moving or pressing anything. Focus keeps to the top layer: only the
+// highest canvas with usable selectables (a form over the menu, the pause panel over the HUD)
+// takes it, and a layer opening over the focused widget takes the focus. Main thread only.
 #include "platform/core/Vector2.h"
 #include "platform/scene/Object.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/Selectable.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace lap {
@@ -118,6 +121,10 @@ private:
     void validateSelection();
     Selectable* pickInitialSelection() const;
     void setSelected(Selectable* s, bool record);
+    // Focus stays in the top layer: only usable selectables on the highest canvas that has any
+    // (an open form over the menu, the pause panel over the HUD) take it.
+    void findTopLayer();
+    bool focusable(const Selectable* s) const;
     void fill(PointerEventData& d, const PointerState& p) const;
 
     const std::vector<RaycastEntry>* targets_ = nullptr;
@@ -126,6 +133,7 @@ private:
     Ref<Selectable> selected_;
     std::vector<Ref<Selectable>> history_;
     std::vector<Selectable*> order_;  // scratch of Step
+    int topLayer_ = INT32_MIN;        // sorting order of the top layer, this frame
     bool focusVisible_ = false;
     uint64_t lastAutoSerial_ = 0;
     bool warnedTooMany_ = false;

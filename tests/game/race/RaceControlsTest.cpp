@@ -2,15 +2,17 @@
 // queue, as a keyboard, a mouse and a plugged-in pad would send them), at the desktop's settings:
 // the player's car takes the keyboard and pad beside the on-screen controls. Each row is what a
 // player does with one device and what the race must do in answer.
-#include "tests/game/race/RaceHarness.h"
+#include "testing/RaceHarness.h"
 
 #include "game/controls/OnScreenControls.h"
 #include "game/race/GameUI.h"
+#include "game/vehicle/VehicleCamera.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/window/SdlInputBackend.h"
+#include "tests/support/SdlEvents.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -40,58 +42,28 @@ protected:
         h_->playerCar()->keysAndPadToo = true;  // as the launcher builds the cars at a desktop
     }
     void TearDown() override {
-        if (stick_ != nullptr) SDL_JoystickClose(stick_);
-        if (stickIndex_ >= 0) SDL_JoystickDetachVirtual(stickIndex_);
+        pad_.reset();  // unplugged while SDL's controller layer still runs
         h_.reset();
     }
 
-    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    void key(int sym, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.sym = sym;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        push(e);
-    }
-    // Down and up before the next frame: a 10 ms tap.
-    void tapKey(int sym) {
-        key(sym, true);
-        key(sym, false);
-    }
+    void key(int sym, bool down) { PushKey(sym, down); }
+    void tapKey(int sym) { TapSdlKey(sym); }
     void mouse(const std::string& object, bool down) {
         const GameObject* go = GameObject::Find(object);
         ASSERT_NE(go, nullptr) << object;
-        const Vector2 c = go->GetComponent<ui::RectTransform>()->screenRect().center();
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = static_cast<int>(c.x);
-        e.button.y = static_cast<int>(kH - c.y);
-        push(e);
+        PushMouseButton(go->GetComponent<ui::RectTransform>()->screenRect().center(), kH, down);
     }
     void click(const std::string& object) {
         mouse(object, true);
         mouse(object, false);
     }
     bool plugPad() {
-        stickIndex_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
-        if (stickIndex_ < 0) return false;
-        stick_ = SDL_JoystickOpen(stickIndex_);
+        pad_ = std::make_unique<VirtualPad>();
         h_->Frames(2);
-        return stick_ != nullptr && backend_->gamepadConnected();
+        return pad_->plugged() && backend_->gamepadConnected();
     }
-    void padTap(int button) {
-        SDL_JoystickSetVirtualButton(stick_, button, SDL_PRESSED);
-        SDL_JoystickUpdate();
-        SDL_JoystickSetVirtualButton(stick_, button, SDL_RELEASED);
-        SDL_JoystickUpdate();
-    }
-    void padHold(int button, bool down) {
-        SDL_JoystickSetVirtualButton(stick_, button, down ? SDL_PRESSED : SDL_RELEASED);
-        SDL_JoystickUpdate();
-    }
+    void padTap(int button) { pad_->Tap(button); }
+    void padHold(int button, bool down) { pad_->Hold(button, down); }
 
     game::GameUI& ui() { return *h_->ui(); }
     game::VehicleControl& car() { return *h_->playerCar(); }
@@ -117,8 +89,7 @@ protected:
 
     std::unique_ptr<RaceHarness> h_;
     SdlInputBackend* backend_ = nullptr;
-    SDL_Joystick* stick_ = nullptr;
-    int stickIndex_ = -1;
+    std::unique_ptr<VirtualPad> pad_;
 };
 
 TEST_F(SdlRace, KeyboardAndMouseDriveAndNeverPressTheHud) {
@@ -155,9 +126,19 @@ TEST_F(SdlRace, KeyboardAndMouseDriveAndNeverPressTheHud) {
              EXPECT_GT(car().speed, speedBefore * 0.8f);
              EXPECT_TRUE(FindObjectOfType<game::OnScreenControls>()->shown()) << "a click on them brings them back";
          }},
-        {"mouse", "release GAS and hold BRAKE", [&] { mouse("Accelerator", false); mouse("Brake", true); h_->Run(0.5f); },
+        {"mouse", "release GAS and hold BRAKE", [&] {
+             mouse("Accelerator", false);
+             h_->Frames(1);
+             mouse("Brake", true);
+             h_->Run(0.5f);
+         },
          [&] { EXPECT_LT(car().accel, 0.0f); }},
-        {"mouse", "release BRAKE, click right for steering", [&] { mouse("Brake", false); mouse("SteerRight", true); h_->Run(0.3f); },
+        {"mouse", "release BRAKE, click right for steering", [&] {
+             mouse("Brake", false);
+             h_->Frames(1);
+             mouse("SteerRight", true);
+             h_->Run(0.3f);
+         },
          [&] { EXPECT_GT(car().steer, 0.3f); }},
         {"mouse", "let go", [&] { mouse("SteerRight", false); h_->Run(0.5f); }, [&] { EXPECT_NEAR(car().steer, 0.0f, 0.05f); }},
         {"keyboard", "Escape pauses", [&] { tapKey(SDLK_ESCAPE); h_->Frames(2); }, [&] { EXPECT_TRUE(paused()); }},
@@ -183,8 +164,7 @@ TEST_F(SdlRace, GamepadStartsPausesResumesAndDrives) {
         {"gamepad", "hold the right trigger after the countdown",
          [&] {
              untilGo();
-             SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-             SDL_JoystickUpdate();
+             pad_->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.0f);
              h_->Run(3.0f);
          },
          [&] { EXPECT_GT(car().speed, 20.0f); }},

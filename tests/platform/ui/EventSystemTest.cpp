@@ -354,6 +354,27 @@ TEST_F(UiFixture, TabWalksInReadingOrderAndAReopenedPanelFocusesItsExit) {
     EXPECT_EQ(clicks, 0);
     key(KeyCode::Return);
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(focused(), "Back") << "the garage again, on the button it was left by";
+
+    // A form over the garage keeps the focus to itself until it closes.
+    GameObject* formCanvas = CreateCanvas(scene(), "form", 50);
+    CreateButton(*formCanvas, "Accept", "Accept", Place::At({0.5f, 0.5f}, {-300, 0}, {400, 120}));
+    CreateButton(*formCanvas, "Refuse", "Refuse", Place::At({0.5f, 0.5f}, {300, 0}, {400, 120}));
+    frame();
+    EXPECT_EQ(focused(), "Accept") << "the layer that opened over the focus takes it";
+    const Step formSteps[] = {
+        {KeyCode::Tab, false, "Refuse"},      {KeyCode::Tab, false, "Accept"},  // wraps inside the form
+        {KeyCode::DownArrow, false, "Accept"}, {KeyCode::UpArrow, false, "Accept"},  // nothing below it counts
+        {KeyCode::Tab, true, "Refuse"},
+    };
+    for (const Step& s : formSteps) {
+        SCOPED_TRACE(testing::Message() << "form: key " << static_cast<int>(s.key) << " -> " << s.expected);
+        key(s.key, s.shift);
+        EXPECT_EQ(focused(), s.expected);
+    }
+    formCanvas->SetActive(false);
+    frame();
+    EXPECT_EQ(focused(), "Back") << "closing the form gives the focus back";
 }
 
 TEST_F(UiFixture, MouseButtonActsAsAPointerAndHoverHighlights) {
