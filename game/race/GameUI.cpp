@@ -154,6 +154,7 @@ void GameUI::TapToStart() {
     if (AudioSource* src = audioSource.get()) src->Play();
     isStart = true;
     Time::setTimeScale(1.0f);
+    startFrame_ = Time::frameCount();
 }
 
 // --- frame --------------------------------------------------------------------------------------
@@ -174,7 +175,8 @@ void GameUI::updateBackKey() {
     // covers the screen: the key closes the ad instead.
     // The pad's Start works as the back key here: it pauses and resumes the race.
     const bool back = Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickButton7);
-    if (!back || Services::screenCovered() || gameFinish || leaving_) return;
+    // The key that started the race in this frame (a pad's Start) does not pause it as well.
+    if (!back || Services::screenCovered() || gameFinish || leaving_ || startFrame_ == Time::frameCount()) return;
     GameObject* paused = puasedPanel.get();
     if (paused != nullptr && paused->activeSelf()) ResumeLevel();
     else if (isStart) PuasedLevel();

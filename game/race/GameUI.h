@@ -165,6 +165,7 @@ private:
     std::vector<CarParts> parts_;  // each race car's controller and tracker, found once
 
     bool leaving_ = false;
+    uint64_t startFrame_ = UINT64_MAX;  // frame of the tap to start
     double airTime_ = 0.0;  // s in the air not yet counted into scoreFreestyle (under 1/60 s)
     std::vector<Ref<AIVehicle>> finishOrder_;  // cars in the order they crossed the line
     bool resultsDone_ = false;

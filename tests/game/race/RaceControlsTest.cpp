@@ -156,11 +156,18 @@ TEST_F(SdlRace, KeyboardAndMouseDriveAndNeverPressTheHud) {
     });
 }
 
+TEST_F(SdlRace, PadAStartsTheRace) {
+    if (!plugPad()) GTEST_SKIP() << "SDL offers no virtual game controller here";
+    padTap(SDL_CONTROLLER_BUTTON_A);
+    h_->Frames(2);
+    EXPECT_TRUE(running());
+}
+
 TEST_F(SdlRace, GamepadStartsPausesResumesAndDrives) {
     if (!plugPad()) GTEST_SKIP() << "SDL offers no virtual game controller here";
     play({
-        {"gamepad", "A at the start prompt", [&] { padTap(SDL_CONTROLLER_BUTTON_A); h_->Frames(2); },
-         [&] { EXPECT_TRUE(ui().isStart); }},
+        {"gamepad", "Start at the start prompt", [&] { padTap(SDL_CONTROLLER_BUTTON_START); h_->Frames(2); },
+         [&] { EXPECT_TRUE(running()) << "started, and not paused by the same press"; }},
         {"gamepad", "hold the right trigger after the countdown",
          [&] {
              untilGo();

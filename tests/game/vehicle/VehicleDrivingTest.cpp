@@ -294,6 +294,59 @@ TEST(VehicleInput, TouchSchemePanels) {
     EXPECT_FLOAT_EQ(car.vc->accel, 0.7f);
 }
 
+// A desktop player in the touch scheme also drives with the keyboard and pad: per input the
+// stronger of the on-screen control and the named axis wins; without the switch the keys do nothing.
+TEST(VehicleInput, KeysAndPadBesideTheTouchScheme) {
+    struct Case {
+        const char* name;
+        bool keysToo;
+        float pedal;        // accelFwd (forward pedal held)
+        float vertical;     // "Vertical" axis (Up / Down, stick, triggers)
+        float steerButton;  // steerAmount (buttons panel)
+        float horizontal;   // "Horizontal" axis
+        bool handButton, space, boostButton, shiftKey;
+        float accel;        // expected after one step
+        float steer;
+        bool brake, shift;
+    };
+    const Case cases[] = {
+        {"Up alone drives", true, 0, 1, 0, 0, false, false, false, false, 1, 0, false, false},
+        {"the pedal alone drives", true, 1, 0, 0, 0, false, false, false, false, 1, 0, false, false},
+        {"Down beats a released pedal", true, 0, -1, 0, 0, false, false, false, false, -1, 0, false, false},
+        {"keys steer when the buttons do not", true, 0, 0, 0, 1, false, false, false, false, 0, 0.2f, false, false},
+        {"a held button steers past lighter keys", true, 0, 0, -1, 0.5f, false, false, false, false, 0, -0.1f, false, false},
+        {"Space brakes", true, 0, 0, 0, 0, false, true, false, false, 0, 0, true, false},
+        {"the hand-brake button brakes", true, 0, 0, 0, 0, true, false, false, false, 0, 0, true, false},
+        {"Shift boosts", true, 0, 0, 0, 0, false, false, false, true, 0, 0, false, true},
+        {"the boost button boosts", true, 0, 0, 0, 0, false, false, true, false, 0, 0, false, true},
+        {"a phone's touch scheme ignores the keys", false, 0, 1, 0, 1, false, true, false, true, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CarWorld w;
+        GameUI* ui = w.AddRaceController();
+        ui->gameStart = true;
+        ui->ButtonsUI->SetActive(true);
+        Keys::AxleSteerCon.set(1.0f);
+        TestCar car = MakeTestCar({0, 0.4f, 0}, {.control = ControlMode::touch});
+        car.vc->keysAndPadToo = c.keysToo;
+        car.vc->accelFwd = c.pedal;
+        car.vc->steerAmount = c.steerButton;
+        car.vc->handBrakeButton = c.handButton;
+        car.vc->boostButton = c.boostButton;
+        w.input->SetAxis("Vertical", c.vertical);
+        w.input->SetAxis("Horizontal", c.horizontal);
+        w.input->SetKey(KeyCode::Space, c.space);
+        w.input->SetKey(KeyCode::LeftShift, c.shiftKey);
+        w.Run(0.02f);
+        // (A backward demand standing in first may already have selected reverse, where it reads positive.)
+        EXPECT_NEAR(std::fabs(car.vc->accel), std::fabs(c.accel), 1e-5f);
+        EXPECT_NEAR(car.vc->steer, c.steer, 1e-5f);
+        EXPECT_EQ(car.vc->brake, c.brake);
+        EXPECT_EQ(car.vc->shift, c.shift);
+    }
+}
+
 // ---- impacts ------------------------------------------------------------------------------------
 
 TEST(VehicleImpact, VibratesPlaysAndDampsTheSpin) {
