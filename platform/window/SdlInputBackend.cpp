@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/InputSystem.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowPlacement.h"
 
 #include <SDL.h>
 
@@ -147,6 +148,8 @@ void SdlInputBackend::HandleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             const KeyCode k = MapSdlKey(e.key.keysym.sym);
             if (!IsValidKeyCode(k)) break;
+            // Alt+Return switches full screen (WindowPlacement): it presses nothing in the game.
+            if (WindowPlacement::IsFullscreenToggle(e)) break;
             keys_[static_cast<size_t>(k)] = e.type == SDL_KEYDOWN;
             // A held key's auto-repeat is not a new press (a gear would shift at every repeat).
             if (e.type == SDL_KEYDOWN && e.key.repeat == 0) pressed_.set(static_cast<size_t>(k));

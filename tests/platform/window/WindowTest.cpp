@@ -228,6 +228,15 @@ TEST_F(WindowFixture, PressesShorterThanAFrameCountOnce) {
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::DownArrow)) << "auto-repeat";
     pushKey(SDLK_DOWN, false);
 
+    // Alt+Return switches full screen and presses nothing in the game.
+    SDL_Event alt = repeat;
+    alt.key.keysym.sym = SDLK_RETURN;
+    alt.key.keysym.mod = KMOD_LALT;
+    alt.key.repeat = 0;
+    push(alt);
+    engine_.RunFrames(1);
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Return));
+
     // A 10 ms click: the mouse's finger begins where it was pressed and ends a frame later.
     SDL_Event b{};
     b.type = SDL_MOUSEBUTTONDOWN;
