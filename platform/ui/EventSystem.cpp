@@ -68,6 +68,7 @@ int canvasOrder(const Selectable* s) { return s->gameObject().GetComponent<RectT
 }  // namespace
 
 EventSystem::EventSystem() = default;
+EventSystem::~EventSystem() = default;
 
 void EventSystem::findTopLayer() {
     topLayer_ = INT32_MIN;
@@ -76,7 +77,6 @@ void EventSystem::findTopLayer() {
 }
 
 bool EventSystem::focusable(const Selectable* s) const { return usable(s) && canvasOrder(s) >= topLayer_; }
-EventSystem::~EventSystem() = default;
 
 void EventSystem::fill(PointerEventData& d, const PointerState& p) const {
     d.pointerId = p.id;

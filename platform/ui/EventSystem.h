@@ -17,10 +17,10 @@
 // returns to the most recent earlier focus that is still usable (closing a panel refocuses its
 // opener); a panel that opens again takes the focus back to the button the player left it by
 // rather than to its `autoFocus` one. The focus ring is visible after any key or pad button and
-// hidden after pointer input (focusVisible()); the first key after pointer input only shows it. `sendNavigationEvents` off (a race while it is
-// driven) keeps the keys from moving or pressing anything. Focus keeps to the top layer: only the
-// highest canvas with usable selectables (a form over the menu, the pause panel over the HUD)
-// takes it, and a layer opening over the focused widget takes the focus. Main thread only.
+// hidden after pointer input (focusVisible()); the first key after pointer input only shows it.
+// Focus keeps to the top layer: only the highest canvas with usable selectables (a form over the
+// menu, the pause panel over the HUD) takes it, and a layer opening over the focused widget takes
+// the focus. Main thread only.
 #include "platform/core/Vector2.h"
 #include "platform/scene/Object.h"
 #include "platform/ui/PointerEvents.h"

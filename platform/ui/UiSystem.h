@@ -14,8 +14,8 @@
 // that nobody draws.
 //
 // Input comes from a UiInputSource: by default the platform input statics (touches - the mouse
-// arrives as a touch - plus the mouse position for hover, arrow keys, Return/Space and the pad's
-// d-pad and A). Tests can feed frames through SetInputSource or call eventSystem() directly.
+// arrives as a touch - plus the mouse position for hover, arrow keys, Tab, Return/Space and the pad's
+// d-pad, shoulders and A). Tests can feed frames through SetInputSource or call eventSystem() directly.
 //
 // The screen is the drawable size in device pixels (HiDPI: the GL drawable, not the window)
 // with an optional safe rect (phone cut-outs) and the display density. Default 1920x1080, 160 dpi.
