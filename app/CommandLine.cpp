@@ -34,7 +34,8 @@ std::string Usage() {
            "  --difficulty D         with --race: Easy, Medium or Hard\n"
            "  --car N                with --race: the player's car (index in the garage list)\n"
            "  --controls C           with --race: Buttons, WheelSteer or Accel\n"
-           "  --autopilot            the player's car drives itself through the player's controls\n"
+           "  --autopilot [casual]   the player's car drives itself through the player's controls; casual:\n"
+           "                         like a casual player (steering buttons as taps, 0.2 s late, one per seed)\n"
            "  --screenshot FILE      write a PNG of the last frame before exit\n"
            "  --data-dir DIR         keep saved progress in DIR (default: ~/.local/share/lapline)\n"
            "  --seed N               seed of the game's random numbers (same seed, same race)\n"
@@ -71,7 +72,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--dump-prefs") o.dumpPrefs = true;
-        else if (a == "--autopilot") o.autopilot = true;
+        else if (a == "--autopilot") {
+            // The driver: "casual" (a person-like one) or "expert" (the default) when given.
+            o.autopilot = true;
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                const std::string& profile = args[++i];
+                if (profile == "casual") o.casualAutopilot = true;
+                else if (profile != "expert")
+                    r.error = fmt::format("--autopilot takes casual or expert, not '{}'", profile);
+            }
+        }
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--frames") {
             if (!value(v)) return r;

@@ -15,6 +15,7 @@ struct Options {
     bool version = false;
     bool dumpPrefs = false;
     bool autopilot = false;
+    bool casualAutopilot = false;  // --autopilot casual: the person-like driver
     bool fullscreen = false;
     int frames = -1;                    // -1: run until quit
     std::optional<uint64_t> seed;       // none: a seed from the clock

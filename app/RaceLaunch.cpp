@@ -4,11 +4,13 @@
 #include "content/cars/CarTemplates.h"
 #include "game/common/FormatSeconds.h"
 #include "game/race/Autopilot.h"
+#include "game/race/CasualDriver.h"
 #include "game/race/GameUI.h"
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Time.h"
 
@@ -36,6 +38,8 @@ RaceChoiceResult StoreRaceChoices(const Options& o) {
     game::Keys::GameMode.set(mode);
     game::Keys::MaxLaps.set(game::Keys::GameModes::MaxLapsFor(mode));
     if (!o.controls.empty()) game::Keys::ControlMode.set(o.controls);
+    // The casual driver steers with the buttons only.
+    if (o.casualAutopilot) game::Keys::ControlMode.set(std::string(game::Keys::ControlModes::Buttons));
     // What the menu seeds at its start, which a direct race skips: the steering response (a 0 would
     // leave a touch-steered car unable to steer) and the control scheme.
     if (game::Keys::AxleSteerCon.get() == 0.0f) game::Keys::AxleSteerCon.set(game::Keys::AxleSteerConSeed);
@@ -68,7 +72,12 @@ bool BeginRace(Engine& engine, const Options& options) {
         return false;
     }
     paintPlayerCar();
-    if (options.autopilot) {
+    if (options.autopilot && options.casualAutopilot) {
+        auto* driver = ui->gameObject().AddComponent<game::CasualDriver>();
+        driver->tapToStart = true;
+        // Without --seed the game's generator (seeded from the clock) picks the driver.
+        driver->seed = options.seed ? *options.seed : Random::NextU32();
+    } else if (options.autopilot) {
         auto* pilot = ui->gameObject().AddComponent<game::Autopilot>();
         pilot->tapToStart = true;
     } else {

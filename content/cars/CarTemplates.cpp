@@ -368,6 +368,11 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     nose->transform().setLocalScale({sensorScale, sensorScale, sensorScale});
     auto* ai = root.AddComponent<game::AIVehicle>();
     ai->hitFront = &nose->transform();
+    // A player's car reaches a waypoint anywhere across the road rather than within 5 m of its
+    // marker: a person drives the road (9-14 m wide), not the markers, and a marker passed 6 m
+    // off was never reached, so the wrong-way rule put the car back on it 50 m later - lost
+    // seconds for a clean lap. The computer driver steers at the markers and keeps the 5 m.
+    if (car.vehicleMode == game::VehicleMode::Player) ai->nextPointDistance = CarTemplates::kPlayerReach;
 }
 
 std::mutex gSharedMutex;

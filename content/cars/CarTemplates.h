@@ -63,6 +63,9 @@ struct CarTemplatesResult {
 
 class CarTemplates {
 public:
+    // How near (m) a player's car must come to a waypoint for its tracker to count it reached.
+    static constexpr float kPlayerReach = 10.0f;
+
     // Loads <dataDir>/cars and makes the prefabs (see the file comment).
     static CarTemplatesResult Load(const std::string& dataDir = CarLoader::DataDir(), const CarPrefabOptions& options = {});
     // The process-wide set, loaded from the default data folder on first use; null when refused (the

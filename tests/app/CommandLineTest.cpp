@@ -26,6 +26,26 @@ TEST(CommandLine, ValidOptions) {
     EXPECT_EQ(o.telemetry, "drive.jsonl");
 }
 
+TEST(CommandLine, AutopilotDriverProfiles) {
+    struct Case {
+        std::vector<std::string> args;
+        bool casual;
+    };
+    const Case cases[] = {
+        {{"--autopilot"}, false},
+        {{"--autopilot", "expert"}, false},
+        {{"--autopilot", "casual"}, true},
+        {{"--autopilot", "--headless"}, false},  // the next option is not a profile
+        {{"--race", "2", "--autopilot", "casual", "--seed", "4"}, true},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = ParseCommandLine(c.args);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_TRUE(r.options.autopilot);
+        EXPECT_EQ(r.options.casualAutopilot, c.casual) << c.args.size();
+    }
+}
+
 TEST(CommandLine, BadOptionsSayWhatIsWrong) {
     struct Case { std::vector<std::string> args; const char* mentions; };
     const Case cases[] = {
@@ -41,6 +61,7 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
         {{"--data-dir", "--headless"}, "--data-dir needs a value"},
         {{"--quality", "4"}, "0, 1, 2 or 3"},
         {{"--telemetry", "--headless"}, "--telemetry needs a value"},
+        {{"--autopilot", "fast"}, "--autopilot takes casual or expert, not 'fast'"},
     };
     for (const Case& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -152,9 +154,11 @@ TEST(WholeRaceOpponent, StalledOpponentIsFreedByTheStuckRuleAndStillFinishes) {
         game::VehicleControl* rival = rh.opponentCar();
         game::AIVehicle* ai = rh.opponentTracker();
         if (!rh.ui()->gameStart) return;
-        // From 10 s into the race, take the opponent's engine away for 12 s: it rolls to a stop
-        // (on the flat a coasting car rolls for several seconds below the stuck rule's speed).
-        if (stalledUntil < 0.0f && ai->playerCurrentTime > 10.0f) stalledUntil = ai->playerCurrentTime + 12.0f;
+        // From 10 s into the race, take the opponent's engine away until the stuck rule has held
+        // it (at most 30 s): it rolls to a stop, and on the flat a coasting car rolls for several
+        // seconds below the stuck rule's speed, so a fixed stall could end just before the hold.
+        if (stalledUntil < 0.0f && ai->playerCurrentTime > 10.0f) stalledUntil = ai->playerCurrentTime + 30.0f;
+        if (heldAtWaypoint) stalledUntil = std::min(stalledUntil, ai->playerCurrentTime);
         if (stalledUntil > 0.0f && ai->playerCurrentTime < stalledUntil) rival->carSetting.carPower = 0.0f;
         else if (stalledUntil > 0.0f) rival->carSetting.carPower = 120.0f;
         if (ai->restTimeer < 1.0f && ai->currentPoint) {
