@@ -89,11 +89,14 @@ TerrainGrid BuildTerrain(const TrackData& track, const Centreline* line, float a
         for (size_t i = 0; i < line->size(); i += 8) anchors.push_back(line->samples[i].position);
     const float f = th.noiseFrequency;
     std::vector<float> base(count, 0.0f);
-    for (int iz = 0; iz < g.nz; ++iz) {
-        for (int ix = 0; ix < g.nx; ++ix) {
-            const Vector2 q = nodePos(ix, iz);
-            float follow = 0.0f;
-            if (!anchors.empty()) {
+    // The weights vary over tens of metres: the followed height is worked out on every other node
+    // (16 m apart) and interpolated between them, a quarter of the work of every node.
+    const int fnx = (g.nx + 2) / 2, fnz = (g.nz + 2) / 2;
+    std::vector<float> followed(static_cast<size_t>(fnx) * static_cast<size_t>(fnz), 0.0f);
+    if (!anchors.empty())
+        for (int jz = 0; jz < fnz; ++jz)
+            for (int jx = 0; jx < fnx; ++jx) {
+                const Vector2 q = nodePos(2 * jx, 2 * jz);
                 float sw = 0.0f, sy = 0.0f;
                 for (const Vector3& a : anchors) {
                     const float dx = q.x - a.x, dz = q.y - a.z;
@@ -101,8 +104,19 @@ TerrainGrid BuildTerrain(const TrackData& track, const Centreline* line, float a
                     sw += w;
                     sy += w * a.y;
                 }
-                follow = sy / sw;
+                followed[static_cast<size_t>(jz) * fnx + jx] = sy / sw;
             }
+    auto followAt = [&](int ix, int iz) {
+        const int jx = std::min(ix / 2, fnx - 2), jz = std::min(iz / 2, fnz - 2);
+        const float tx = 0.5f * static_cast<float>(ix - 2 * jx), tz = 0.5f * static_cast<float>(iz - 2 * jz);
+        const float* row0 = &followed[static_cast<size_t>(jz) * fnx + jx];
+        const float* row1 = row0 + fnx;
+        return (row0[0] * (1.0f - tx) + row0[1] * tx) * (1.0f - tz) + (row1[0] * (1.0f - tx) + row1[1] * tx) * tz;
+    };
+    for (int iz = 0; iz < g.nz; ++iz) {
+        for (int ix = 0; ix < g.nx; ++ix) {
+            const Vector2 q = nodePos(ix, iz);
+            const float follow = anchors.empty() ? 0.0f : followAt(ix, iz);
             const float n = th.noiseAmplitude * Fbm(q.x * f, q.y * f, th.noiseOctaves, seed);
             const float tilt = th.noiseTilt.x * (q.x - midX) + th.noiseTilt.y * (q.y - midZ);
             base[static_cast<size_t>(iz) * g.nx + ix] = follow + th.noiseBase + n + tilt + (line ? 0.0f : roadMinY);
