@@ -436,7 +436,7 @@ void EventSystem::Reset() {
     mouse_ = PointerState{};
     selected_.reset();
     history_.clear();
-    focusVisible_ = false;
+    // focusVisible_ stays: a player on the keys sees the next scene's first choice focused.
 }
 
 }  // namespace lap::ui

@@ -99,7 +99,8 @@ public:
     void Step(int direction);
     void Submit();
 
-    // Drops every pointer and the focus without sending events (scene unload).
+    // Drops every pointer and the focus without sending events (scene unload). Whether the ring
+    // shows is kept, so a keyboard or pad player's next scene opens on its first choice.
     void Reset();
 
 private:

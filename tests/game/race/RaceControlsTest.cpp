@@ -11,6 +11,8 @@
 #include "platform/scene/GameObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/window/SdlInputBackend.h"
 #include "tests/support/SdlEvents.h"
 
@@ -191,6 +193,24 @@ TEST_F(SdlRace, GamepadStartsPausesResumesAndDrives) {
              h_->Frames(2);
          },
          [&] { EXPECT_TRUE(running()); }},
+    });
+}
+
+TEST_F(SdlRace, ResultsTakeTheKeyboard) {
+    tapKey(SDLK_SPACE);
+    untilGo();
+    ui().gameFinish = true;  // the player's lap is in
+    ASSERT_TRUE(h_->RunUntil([this] { return ui().FinishPanel->activeSelf(); }, 2.0f));
+    h_->Frames(1);
+    const auto focused = [] {
+        const ui::Selectable* s = ui::UiSystem::Find()->eventSystem().currentSelected();
+        return s != nullptr ? s->gameObject().name + "@" + s->transform().parent()->gameObject().name : std::string();
+    };
+    play({
+        {"keyboard", "the results open on RESTART (keys were used)", [] {}, [&] { EXPECT_EQ(focused(), "RestartButton@Panel"); }},
+        {"keyboard", "Right", [&] { tapKey(SDLK_RIGHT); h_->Frames(2); }, [&] { EXPECT_EQ(focused(), "MenuButton@Panel"); }},
+        {"keyboard", "Return on MENU", [&] { tapKey(SDLK_RETURN); h_->Frames(2); },
+         [&] { EXPECT_TRUE(ui().isLeaving()) << "on the way to the menu"; }},
     });
 }
 
