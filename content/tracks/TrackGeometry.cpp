@@ -306,9 +306,9 @@ void ValidateGeometry(const TrackData& track, const Centreline& line, std::vecto
     const size_t n = line.size();
     if (n == 0) return;
     const float L = line.length;
-    if (L < 700.0f || L > 3500.0f)
+    if (L < kMinLap || L > kMaxLap)
         errors.push_back({track.file, "/" + line.sourceKey, "E_LENGTH",
-                          fmt::format("lap length {:.0f} m is outside 700..3500 m", L)});
+                          fmt::format("lap length {:.0f} m is outside {:.0f}..{:.0f} m", L, kMinLap, kMaxLap)});
 
     // Reports contiguous runs of failing samples once each, at the worst sample.
     auto runs = [&](auto fails, auto report) {

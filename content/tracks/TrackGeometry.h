@@ -48,6 +48,11 @@ inline constexpr float kAccel = 3.5f;        // m/s^2 for accelerating out of co
 inline constexpr float kMinBridgeGap = 6.0f; // deck 0.8 + car 1.6 + margin
 inline constexpr float kMarkerLineShare = 0.6f;   // markers take this share of the racing line's offset
 inline constexpr float kMarkerEdgeMargin = 2.5f;  // and stay this far inside the road edges
+inline constexpr float kMinLap = 700.0f;          // m, shortest lap a circuit may have
+inline constexpr float kMaxLap = 3500.0f;         // m, longest lap
+// m from the origin along any axis: every authored position stays within it, so a typo such as
+// 1e9 is refused before the centre line is sampled (every 2 m) instead of asking for gigabytes.
+inline constexpr float kMaxCoordinate = 10000.0f;
 
 // The road's sampled centre line (game::RoadLine) and where each sample comes from in the file.
 struct Centreline : game::RoadLine {

@@ -3,10 +3,12 @@
 #include "content/tracks/TrackGeometry.h"
 #include "platform/core/DataPath.h"
 #include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -151,6 +153,22 @@ public:
             return false;
         }
         return true;
+    }
+    // A position [x, z] in metres, within kMaxCoordinate of the origin.
+    bool position2(const json& obj, const char* key, const std::string& ptr, Vector2& out, bool required = false) {
+        if (!vec2(obj, key, ptr, out, required)) return false;
+        return within(std::max(std::fabs(out.x), std::fabs(out.y)), ptr + "/" + key, "position");
+    }
+    // A height in metres, within kMaxCoordinate of 0.
+    bool height(const json& obj, const char* key, const std::string& ptr, float& out) {
+        if (!number(obj, key, ptr, out)) return false;
+        return within(std::fabs(out), ptr + "/" + key, "height");
+    }
+    bool within(float distance, const std::string& ptr, const char* what) {
+        if (distance <= kMaxCoordinate) return true;
+        error(ptr, "E_POINTS", fmt::format("{} lies {:g} m from the origin; a track stays within {:g} m", what, distance,
+                                           kMaxCoordinate));
+        return false;
     }
     bool vec3(const json& obj, const char* key, const std::string& ptr, Vector3& out) {
         if (!obj.contains(key)) return true;
@@ -368,8 +386,8 @@ void ParsePoints(Reader& r, const json& arr, TrackData& td) {
         if (!r.object(o, p)) continue;
         r.keys(o, p, {"p", "y", "w", "bank", "bridge"});
         TrackPoint tp;
-        r.vec2(o, "p", p, tp.p, true);
-        r.number(o, "y", p, tp.y);
+        r.position2(o, "p", p, tp.p, true);
+        r.height(o, "y", p, tp.y);
         if (r.number(o, "w", p, tp.w)) r.range(tp.w, 7.0f, 30.0f, p + "/w", "E_WIDTH", "width", " m");
         if (o.contains("bank") && o["bank"].is_string()) {
             if (o["bank"].get<std::string>() == "auto") tp.bankAuto = true;
@@ -384,15 +402,21 @@ void ParsePoints(Reader& r, const json& arr, TrackData& td) {
         r.error(P, "E_POINTS", fmt::format("{} points; a circuit needs at least 4", td.points.size()));
         return;
     }
+    double around = 0.0;
     for (size_t i = 0; i < td.points.size(); ++i) {
         const TrackPoint& a = td.points[i];
         const TrackPoint& b = td.points[(i + 1) % td.points.size()];
         const Vector3 d{b.p.x - a.p.x, b.y - a.y, b.p.y - a.p.y};
+        around += d.magnitude();
         if (d.magnitude() < 4.0f)
             r.error(P + "/" + std::to_string((i + 1) % td.points.size()), "E_POINTS",
                     fmt::format("point is {:.1f} m from point {}; neighbours must be at least 4 m apart",
                                 d.magnitude(), i));
     }
+    // The centre line through the points is at least as long as the polygon joining them: a polygon
+    // beyond the longest lap is refused here, before the line is sampled.
+    if (around > kMaxLap)
+        r.error(P, "E_LENGTH", fmt::format("the points go {:.0f} m around; a lap is at most {:.0f} m", around, kMaxLap));
 }
 
 void ParseSegments(Reader& r, const json& arr, TrackData& td) {
@@ -448,7 +472,7 @@ void ParseSegments(Reader& r, const json& arr, TrackData& td) {
             }
         }
         if (kinds != 1) r.error(p, "E_SCHEMA", "each segment is exactly one of straight, arc, clothoid");
-        sg.hasY = o.contains("y") && r.number(o, "y", p, sg.y);
+        sg.hasY = o.contains("y") && r.height(o, "y", p, sg.y);
         if (o.contains("w")) {
             sg.hasW = r.number(o, "w", p, sg.w);
             if (sg.hasW) r.range(sg.w, 7.0f, 30.0f, p + "/w", "E_WIDTH", "width", " m");
@@ -461,6 +485,13 @@ void ParseSegments(Reader& r, const json& arr, TrackData& td) {
         td.segments.push_back(sg);
     }
     if (td.segments.empty()) r.error(P, "E_SCHEMA", "segments is empty");
+    // Segments are integrated every metre: their sum is bounded before that. Closing the loop
+    // moves the end by at most a few metres, so twice the longest lap is far beyond any lap.
+    double total = 0.0;
+    for (const TrackSegment& sg : td.segments)
+        total += sg.kind == TrackSegment::Kind::Arc ? sg.radius * std::fabs(sg.angle) * kDeg2Rad : sg.length;
+    if (total > 2.0 * kMaxLap)
+        r.error(P, "E_LENGTH", fmt::format("segments add up to {:.0f} m, far beyond a lap of at most {:.0f} m", total, kMaxLap));
 }
 
 void ParseWaypoints(Reader& r, const json& o, TrackData& td) {
@@ -631,7 +662,7 @@ TrackLoadResult TrackLoader::Parse(std::string_view text, const std::string& fil
             if (!r.object(arr[i], p)) continue;
             r.keys(arr[i], p, {"c", "r"});
             Exclusion e;
-            r.vec2(arr[i], "c", p, e.c, true);
+            r.position2(arr[i], "c", p, e.c, true);
             if (r.number(arr[i], "r", p, e.r, true)) r.range(e.r, 1.0f, 1000.0f, p + "/r", "E_SCHEMA", "radius", " m");
             td->exclusion.push_back(e);
         }
@@ -656,9 +687,9 @@ TrackLoadResult TrackLoader::Parse(std::string_view text, const std::string& fil
             else if (r.object(doc["start"], "/start")) {
                 const json& s = doc["start"];
                 r.keys(s, "/start", {"p", "heading", "y", "w"});
-                r.vec2(s, "p", "/start", td->segmentsStart);
+                r.position2(s, "p", "/start", td->segmentsStart);
                 r.number(s, "heading", "/start", td->segmentsHeading);
-                r.number(s, "y", "/start", td->segmentsStartY);
+                r.height(s, "y", "/start", td->segmentsStartY);
                 if (r.number(s, "w", "/start", td->segmentsStartW))
                     r.range(td->segmentsStartW, 7.0f, 30.0f, "/start/w", "E_WIDTH", "width", " m");
             }

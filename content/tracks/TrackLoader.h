@@ -8,12 +8,14 @@
 // Codes:
 //   E_JSON     the file cannot be read or is not JSON
 //   E_SCHEMA   unknown key, wrong type, missing id / theme / seed, bad enum text
-//   E_POINTS   fewer than 4 points, or neighbours closer than 4 m
+//   E_POINTS   fewer than 4 points, neighbours closer than 4 m, or a position or height more
+//              than 10 km from the origin
 //   E_WIDTH    road width outside 7..30 m
 //   E_BANK     |bank| > 25 degrees (45 in the arena)
 //   E_GRADE    more than 20 % climb or fall over any 20 m
 //   E_RADIUS   a corner tighter than w/2 + shoulder + 2 m (the inner edge would fold)
-//   E_LENGTH   lap outside 700..3500 m
+//   E_LENGTH   lap outside 700..3500 m (points or segments far beyond it are refused before
+//              the centre line is built)
 //   E_GRID     less than 40 m of straight road after finishS
 //   E_OVERLAP  two parts of the road overlap without a bridge of >= 6 m clearance
 //   E_CLOSURE  segments miss their start by more than 2 m or 2 degrees

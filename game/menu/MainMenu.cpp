@@ -93,7 +93,7 @@ void MainMenu::Awake() {
     music_ = GetComponent<AudioSource>();
 
     // 1. Difficulty toggles.
-    const std::string mode = Keys::GameMode.get();
+    const std::string mode = Keys::GameMode.stored();  // an unknown mode turns no toggle on and is kept
     if (mode.empty() || mode == Keys::GameModes::Easy) setToggle(Easy, true);
     else if (mode == Keys::GameModes::Medium) setToggle(Medium, true);
     else if (mode == Keys::GameModes::Hard) setToggle(Hard, true);
@@ -118,7 +118,7 @@ void MainMenu::Awake() {
 
     // 6. Control-mode toggles, first pass.
     {
-        const std::string control = Keys::ControlMode.get();
+        const std::string control = Keys::ControlMode.stored();  // an unknown scheme is kept, no toggle
         if (control.empty()) {
             setToggle(ButtonMode, true);
             setToggle(WheelSteerMode, false);
@@ -147,7 +147,7 @@ void MainMenu::Awake() {
 
     // 10. Control-mode toggles, second pass (an empty mode is seeded here).
     {
-        const std::string control = Keys::ControlMode.get();
+        const std::string control = Keys::ControlMode.stored();  // an unknown scheme is kept, no toggle
         if (control.empty()) {
             Keys::ControlMode.set(Keys::ControlModeSeed);
             setToggle(ButtonMode, true);

@@ -8,6 +8,10 @@
 //
 // A read returns the stored value, or the key's absent value when the key is absent or holds
 // another type (see platform/storage/PrefStore.h); get(def) reads with an explicit default instead.
+// Each key has the range of values the game can store (times finite and >= 0, factors finite within
+// their slider's range, enums among their values): a stored value outside it (a damaged or
+// hand-edited save: a NaN best time, a negative rank, an unknown control mode) reads as the
+// default too, is logged once per key, and stays stored until the game writes the key.
 // Writing the value a key already holds changes nothing, so per-frame writes cost a map lookup.
 //
 // Stored conventions: flags are ints. Ownership, unlock and reward flags use 1 for yes; the
@@ -21,7 +25,9 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/window/WindowKeys.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +42,10 @@ template <>
 struct KeyTraits<int32_t> {
     using Absent = int32_t;
     using Arg = int32_t;
+    struct Range {
+        int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+        bool contains(int32_t v) const { return v >= lo && v <= hi; }
+    };
     static int32_t Read(std::string_view k, int32_t d) { return PlayerPrefs::GetInt(k, d); }
     static void Write(std::string_view k, int32_t v) { PlayerPrefs::SetInt(k, v); }
 };
@@ -43,6 +53,10 @@ template <>
 struct KeyTraits<float> {
     using Absent = float;
     using Arg = float;
+    struct Range {  // always finite
+        float lo = -std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::max();
+        bool contains(float v) const { return std::isfinite(v) && v >= lo && v <= hi; }
+    };
     static float Read(std::string_view k, float d) { return PlayerPrefs::GetFloat(k, d); }
     static void Write(std::string_view k, float v) { PlayerPrefs::SetFloat(k, v); }
 };
@@ -50,6 +64,15 @@ template <>
 struct KeyTraits<std::string> {
     using Absent = std::string_view;
     using Arg = std::string_view;
+    struct Range {  // no values listed: any string
+        std::span<const std::string_view> values;
+        bool contains(std::string_view v) const {
+            if (values.empty()) return true;
+            for (std::string_view x : values)
+                if (x == v) return true;
+            return false;
+        }
+    };
     static std::string Read(std::string_view k, std::string_view d) { return PlayerPrefs::GetString(k, d); }
     static void Write(std::string_view k, std::string_view v) { PlayerPrefs::SetString(k, v); }
 };
@@ -62,22 +85,45 @@ public:
     using Value = T;
     using Absent = typename KeyTraits<T>::Absent;
     using Arg = typename KeyTraits<T>::Arg;
+    using Range = typename KeyTraits<T>::Range;
 
-    constexpr TypedKey(Name name, Absent absent) : name_(std::move(name)), absent_(absent) {}
+    constexpr TypedKey(Name name, Absent absent, Range range = {})
+        : name_(std::move(name)), absent_(absent), range_(range) {}
 
     std::string_view name() const { return name_; }
     constexpr Absent absent() const { return absent_; }
+    const Range& range() const { return range_; }
 
-    T get() const { return KeyTraits<T>::Read(name_, absent_); }
-    T get(Absent def) const { return KeyTraits<T>::Read(name_, def); }
+    // The stored value when it is within range(), else the default (see the top of this file).
+    T get() const { return checked(KeyTraits<T>::Read(name_, absent_), absent_); }
+    T get(Absent def) const { return checked(KeyTraits<T>::Read(name_, def), def); }
+    // The value as stored (the absent value when absent or of another type), without the range
+    // check: for code that shows or keeps whatever is stored (the menu's toggles leave an unknown
+    // mode as it is).
+    T stored() const { return KeyTraits<T>::Read(name_, absent_); }
     void set(Arg value) const { KeyTraits<T>::Write(name_, value); }
     bool exists() const { return PlayerPrefs::HasKey(name_); }
     void remove() const { PlayerPrefs::DeleteKey(name_); }
 
 private:
+    T checked(T value, Absent fallback) const {
+        // The default itself always passes: it is what an absent key reads.
+        if (value == fallback || range_.contains(value)) return value;
+        ReportOutOfRange(name_, value, range_, fallback);
+        return T(fallback);
+    }
+
     Name name_;
     Absent absent_;
+    Range range_;
 };
+
+// Logs, once per key and store, that a stored value is outside its range and what it reads as
+// instead. Costs a lookup, no allocation, for a key already reported (a per-frame read).
+void ReportOutOfRange(std::string_view key, int32_t value, const KeyTraits<int32_t>::Range& range, int32_t readAs);
+void ReportOutOfRange(std::string_view key, float value, const KeyTraits<float>::Range& range, float readAs);
+void ReportOutOfRange(std::string_view key, const std::string& value, const KeyTraits<std::string>::Range& range,
+                      std::string_view readAs);
 
 template <typename T>
 using PlainKey = TypedKey<T, std::string_view>;
@@ -93,6 +139,7 @@ namespace GameModes {
 inline constexpr std::string_view Easy = "Easy";
 inline constexpr std::string_view Medium = "Medium";
 inline constexpr std::string_view Hard = "Hard";
+inline constexpr std::string_view All[] = {Easy, Medium, Hard};
 // True for "Easy", "Medium" and "Hard"; any other stored value (the empty one included) leaves the
 // readers at their defaults.
 bool IsKnown(std::string_view mode);
@@ -104,6 +151,7 @@ namespace ControlModes {
 inline constexpr std::string_view Buttons = "Buttons";
 inline constexpr std::string_view WheelSteer = "WheelSteer";
 inline constexpr std::string_view Accel = "Accel";
+inline constexpr std::string_view All[] = {Buttons, WheelSteer, Accel};
 }  // namespace ControlModes
 
 // The funds store's balance of the player's money.
@@ -112,18 +160,18 @@ inline constexpr std::string_view MoneyBalance = "mymoney";
 // --- fixed keys (name, absent value) ---------------------------------------------------------
 
 // Difficulty: a GameModes value. Written by the menu's difficulty toggles.
-inline constexpr StringKey GameMode{"GameMode", ""};
+inline constexpr StringKey GameMode{"GameMode", "", {GameModes::All}};
 // Laps of the chosen difficulty (GameModes::MaxLapsFor); written with GameMode, read by nobody.
 inline constexpr IntKey MaxLaps{"MaxLaps", 0};
 // Index of the car that races (menu car list order).
-inline constexpr IntKey CurrentCar{"CurrentCar", 0};
+inline constexpr IntKey CurrentCar{"CurrentCar", 0};  // readers check it against their car list
 // Selected level number; the menu overwrites it at every start with its last level entry.
-inline constexpr IntKey CurrentLevelNumber{"CurrentLevelNumber", 0};
+inline constexpr IntKey CurrentLevelNumber{"CurrentLevelNumber", 0, {0, 8}};
 // Highest unlocked level: level L can be chosen when L <= value. Never lowered.
-inline constexpr IntKey CurrentLevelUnlocked{"CurrentLevelUnlocked", 0};
+inline constexpr IntKey CurrentLevelUnlocked{"CurrentLevelUnlocked", 0, {0}};
 // A ControlModes value; empty until the menu seeds ControlModeSeed. The race counts an empty
 // value as WheelSteer.
-inline constexpr StringKey ControlMode{"ControlMode", ""};
+inline constexpr StringKey ControlMode{"ControlMode", "", {ControlModes::All}};
 // 0: sound on; non-zero: all sound muted.
 inline constexpr IntKey AudioActive{"AudioActive", 0};
 // 0: music plays; non-zero: music muted.
@@ -133,17 +181,18 @@ inline constexpr IntKey MusicActive{"MusicActive", 0};
 inline constexpr IntKey VibrationActive{"VibrationActive", 0};
 inline constexpr int32_t VibrationMenuDefault = 1;
 // Rendering quality 0-3. Absent: 2 (existence decides, not the value).
-inline constexpr IntKey QualitySettings{"QualitySettings", 2};
-// Steering-response factor of the settings slider. A stored 0 (also absent) is replaced by
-// AxleSteerConSeed at menu start.
-inline constexpr FloatKey AxleSteerCon{"AxleSteerCon", 0.0f};
+inline constexpr IntKey QualitySettings{"QualitySettings", 2};  // the menu ignores a level outside 0-3
+// Steering-response factor of the settings slider (0.25 to 2). A stored 0 (also absent) is
+// replaced by AxleSteerConSeed at menu start.
+inline constexpr float AxleSteerConMin = 0.25f, AxleSteerConMax = 2.0f;
+inline constexpr FloatKey AxleSteerCon{"AxleSteerCon", 0.0f, {AxleSteerConMin, AxleSteerConMax}};
 inline constexpr float AxleSteerConSeed = 1.0f;
 // Vsync: 1 on (also absent), 0 off; applied by the window at the end of the frame it changes.
 inline constexpr IntKey Vsync{WindowKeys::Vsync, 1};
 // 1: a frame-rate counter in the screen's corner; 0 or absent: none.
 inline constexpr IntKey ShowFps{WindowKeys::ShowFps, 0};
 // Running total of reward points.
-inline constexpr IntKey AllTimeScore{"AllTimeScore", 0};
+inline constexpr IntKey AllTimeScore{"AllTimeScore", 0, {0}};
 // One-time reward flags: 1 once the button was used.
 inline constexpr IntKey RewardFacebook{"facebook", 0};
 inline constexpr IntKey RewardDeveloper{"developer", 0};
@@ -164,7 +213,7 @@ inline constexpr int SeededTextureCars = 10;
 
 // 1: car i is owned (only the value 1 counts). "BoughtCar0" is seeded 1 at every menu start.
 ComposedKey<int32_t> BoughtCar(int car);
-// Upgrade levels of car i, 0.0 to 1.0 in steps of 0.2.
+// Upgrade levels of car i, 0.0 to 1.0 in steps of 0.2 (five purchases add up to exactly 1.0).
 ComposedKey<float> CarSpeed(int car);
 ComposedKey<float> CarBraking(int car);
 ComposedKey<float> CarSteering(int car);

@@ -46,6 +46,13 @@ FundsStore::FundsStore(PrefStore& prefs, FundsConfig config)
                       config_.startingBalance(name));
             return;
         }
+        if (v.i < 0) {
+            // Every change clamps at 0, so a negative balance is damage, not debt.
+            Log::Warn("stored balance '{}' is {}, below 0; it starts at {} instead (the stored value is kept until "
+                      "the balance changes)",
+                      key, v.i, config_.startingBalance(name));
+            return;
+        }
         balances_.emplace(std::string(name), v.i);
     });
 }

@@ -15,6 +15,8 @@
 // current PrefStore also gives a new running store at the next Current().
 //
 // Amounts are clamped to [0, 2147483647] when they are added; setBalance stores its amount as given.
+// A stored balance that is not an int, or is negative (only a damaged save holds one), is logged
+// and the configured starting balance used instead.
 // Main thread only.
 #include "platform/storage/FundsConfig.h"
 

@@ -64,6 +64,23 @@ TEST(TrackValidation, BrokenFilesAreRefusedWithFilePointerAndReason) {
          "/points/"},
         {"too short", [&](json& t) { scale(t, 0.5f); }, "E_LENGTH", "/points"},
         {"too long", [&](json& t) { scale(t, 4.0f); }, "E_LENGTH", "/points"},
+        // Far-away values are refused before the centre line is sampled every 2 m (a point 1e9 m
+        // away asked for tens of gigabytes).
+        {"a point 1e9 m away", [](json& t) { t["points"][6]["p"] = {1e9, 250}; }, "E_POINTS", "/points/6/p"},
+        {"a point 20 km up", [](json& t) { t["points"][6]["y"] = 20000; }, "E_POINTS", "/points/6/y"},
+        {"points a lap hundreds of km long", [&](json& t) { scale(t, 300.0f); }, "E_LENGTH", "/points"},
+        {"segments hundreds of km long",
+         [](json& t) {
+             t = SegmentTrack();
+             for (int i = 0; i < 20; ++i) t["segments"].push_back({{"arc", {{"radius", 5000}, {"angle", 360}, {"dir", "left"}}}});
+         },
+         "E_LENGTH", "/segments"},
+        {"segment start 1e9 m away",
+         [](json& t) {
+             t = SegmentTrack();
+             t["start"]["p"] = {0, 1e9};
+         },
+         "E_POINTS", "/start/p"},
         {"30 % climb", [](json& t) { t["points"][6]["y"] = 30; }, "E_GRADE", "/points/"},
         {"grid on a bend", [](json& t) { t["finishS"] = 280; }, "E_GRID", "/finishS"},
         {"finish beyond the lap", [](json& t) { t["finishS"] = 5000; }, "E_GRID", "/finishS"},

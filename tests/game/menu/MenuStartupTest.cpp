@@ -147,7 +147,7 @@ TEST(MenuStartup, StoredValuesAtTheNextStart) {
         {"unknown difficulty changes no toggle and is kept", [] { Keys::GameMode.set("Insane"); },
          [](MenuHarness& h, MainMenu&) {
              EXPECT_FALSE(isOn(h, "Easy") || isOn(h, "Medium") || isOn(h, "Hard"));
-             EXPECT_EQ(Keys::GameMode.get(), "Insane");
+             EXPECT_EQ(Keys::GameMode.stored(), "Insane");
          }},
         {"tilt control", [] { Keys::ControlMode.set("Accel"); },
          [](MenuHarness& h, MainMenu&) {
@@ -158,7 +158,7 @@ TEST(MenuStartup, StoredValuesAtTheNextStart) {
         {"unknown control mode is kept, no toggle", [] { Keys::ControlMode.set("Joystick"); },
          [](MenuHarness& h, MainMenu&) {
              EXPECT_FALSE(isOn(h, "ButtonMode") || isOn(h, "WheelSteerMode") || isOn(h, "AccelMode"));
-             EXPECT_EQ(Keys::ControlMode.get(), "Joystick");
+             EXPECT_EQ(Keys::ControlMode.stored(), "Joystick");
          }},
         {"axle steer 0.4 shows on the slider", [] { Keys::AxleSteerCon.set(0.4f); },
          [](MenuHarness& h, MainMenu&) {

@@ -227,7 +227,7 @@ TEST(RaceStart, ControlLayoutFollowsTheStoredScheme) {
     } cases[] = {
         {nullptr, true, false, false},         {"", true, false, false},           {"WheelSteer", true, false, false},
         {"Buttons", false, true, false},       {"Accel", false, false, true},
-        {"buttons", true, false, true},  // unknown: the scene's own state stays (wheel and tilt shown)
+        {"buttons", true, false, false},  // unknown: read as unset, so the wheel (the car must be steerable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");

@@ -1,5 +1,6 @@
 #include "game/state/Keys.h"
 
+#include "platform/core/Log.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/PrefStore.h"
 #include "tests/platform/storage/StorageTestUtil.h"
@@ -8,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <set>
 
 namespace lap::game {
@@ -119,6 +124,83 @@ TEST(Keys, GameModeVocabulary) {
     for (const Case& c : cases) {
         EXPECT_EQ(Keys::GameModes::IsKnown(c.mode), c.known) << c.mode;
         EXPECT_EQ(Keys::GameModes::MaxLapsFor(c.mode), c.laps) << c.mode;
+    }
+}
+
+}  // namespace
+}  // namespace lap::game
+
+namespace lap::game {
+namespace {
+
+// A right-typed but impossible stored value reads as the key's default, is logged once however
+// often it is read (some keys are read every frame), and stays stored until the game writes the key.
+TEST(Keys, StoredValuesOutsideTheirRangeReadAsTheDefaultLoggedOnce) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(PrefStore&)> store;       // puts the value in the store as a damaged save would
+        std::function<bool()> readsAsDefault;        // reads the key (three times) and checks the result
+        std::function<bool(const PrefStore&)> kept;  // the stored value is still there, untouched
+        std::string key;
+        bool logged;
+    };
+    const auto floatCase = [&](const char* name, std::string key, float stored, std::function<float()> read, float expected,
+                               bool logged) {
+        return Case{name, [=](PrefStore& s) { s.SetFloat(key, stored); },
+                    [=] {
+                        bool ok = true;
+                        for (int i = 0; i < 3; ++i) ok = ok && std::bit_cast<uint32_t>(read()) == std::bit_cast<uint32_t>(expected);
+                        return ok;
+                    },
+                    [=](const PrefStore& s) { return std::bit_cast<uint32_t>(s.GetFloat(key)) == std::bit_cast<uint32_t>(stored); },
+                    key, logged};
+    };
+    const auto intCase = [&](const char* name, std::string key, int32_t stored, std::function<int32_t()> read, int32_t expected,
+                             bool logged) {
+        return Case{name, [=](PrefStore& s) { s.SetInt(key, stored); },
+                    [=] { return read() == expected && read() == expected && read() == expected; },
+                    [=](const PrefStore& s) { return s.GetInt(key) == stored; }, key, logged};
+    };
+    const auto stringCase = [&](const char* name, std::string key, std::string stored, std::function<std::string()> read,
+                                std::string expected, bool logged) {
+        return Case{name, [=](PrefStore& s) { s.SetString(key, stored); },
+                    [=] { return read() == expected && read() == expected && read() == expected; },
+                    [=](const PrefStore& s) { return s.GetString(key) == stored; }, key, logged};
+    };
+    const Case cases[] = {
+        floatCase("NaN best time", "BestTime3", nan, [] { return Keys::BestTime(3).get(); }, 0.0f, true),
+        floatCase("negative best time", "BestTime3", -12.0f, [] { return Keys::BestTime(3).get(); }, 0.0f, true),
+        floatCase("infinite best time", "BestTime3", inf, [] { return Keys::BestTime(3).get(); }, 0.0f, true),
+        floatCase("a real best time", "BestTime3", 61.25f, [] { return Keys::BestTime(3).get(); }, 61.25f, false),
+        floatCase("NaN steering response", "AxleSteerCon", nan, [] { return Keys::AxleSteerCon.get(); }, 0.0f, true),
+        floatCase("steering response above the slider", "AxleSteerCon", 40.0f, [] { return Keys::AxleSteerCon.get(); }, 0.0f, true),
+        floatCase("steering response below the slider", "AxleSteerCon", 0.1f, [] { return Keys::AxleSteerCon.get(); }, 0.0f, true),
+        floatCase("steering response on the slider", "AxleSteerCon", 2.0f, [] { return Keys::AxleSteerCon.get(); }, 2.0f, false),
+        floatCase("unset steering response (0)", "AxleSteerCon", 0.0f, [] { return Keys::AxleSteerCon.get(); }, 0.0f, false),
+        floatCase("NaN speed upgrade", "CarSpeed1", nan, [] { return Keys::CarSpeed(1).get(); }, 0.0f, true),
+        floatCase("braking upgrade beyond full", "CarBraking1", 1.4f, [] { return Keys::CarBraking(1).get(); }, 0.0f, true),
+        floatCase("negative steering upgrade", "CarSteering1", -0.2f, [] { return Keys::CarSteering(1).get(); }, 0.0f, true),
+        floatCase("full upgrade", "CarSpeed1", 1.0f, [] { return Keys::CarSpeed(1).get(); }, 1.0f, false),
+        stringCase("unknown control mode", "ControlMode", "Joystick", [] { return Keys::ControlMode.get(); }, "", true),
+        stringCase("known control mode", "ControlMode", "Accel", [] { return Keys::ControlMode.get(); }, "Accel", false),
+        stringCase("unknown difficulty", "GameMode", "Insane", [] { return Keys::GameMode.get(); }, "", true),
+        intCase("stars above 3", "LevelStar2", 9, [] { return Keys::LevelStar(2).get(0); }, 0, true),
+        intCase("negative rank", "PlayerRank2", -3, [] { return Keys::PlayerRank(2).get(); }, 0, true),
+        intCase("negative unlock", "CurrentLevelUnlocked", -1, [] { return Keys::CurrentLevelUnlocked.get(0); }, 0, true),
+        intCase("level beyond the last", "CurrentLevelNumber", 99, [] { return Keys::CurrentLevelNumber.get(); }, 0, true),
+        intCase("negative reward points", "AllTimeScore", -100, [] { return Keys::AllTimeScore.get(0); }, 0, true),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefStore store;
+        test::CurrentStore current(store);
+        c.store(store);
+        LogCapture log;
+        EXPECT_TRUE(c.readsAsDefault());
+        EXPECT_EQ(log.count("\"" + c.key + "\""), c.logged ? 1 : 0) << log.text();
+        EXPECT_TRUE(c.kept(store));
     }
 }
 

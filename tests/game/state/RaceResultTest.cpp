@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace lap::game {
@@ -58,6 +59,11 @@ const Case kCases[] = {
     {"rank 1 stored is never replaced",      {0, 10.0f, 1, 0},                        {0, 0, 11.0f, 0, 2},              0, 10.0f, 1, 0, 1000, false, 10.0f, 1},
     {"level 7 with 2 stars unlocks 8",       {0, 0.0f, 0, 7},                         {7, 2, 40.0f, 0, 1},              2, 40.0f, 1, 8, 1000, true, 40.0f, 1},
     {"worked example adds 1200",             {{}, {}, {}, 3, "Medium", 300},          {3, 2, 24.5f, 1200, 1},           2, 24.5f, 1, 4, 1500, true, 24.5f, 1},
+    // Impossible stored records (a damaged save) read as "none yet", so they never block a record.
+    {"NaN best time is replaced",            {0, std::nanf(""), 1, 0},                {0, 0, 70.0f, 0, 1},              0, 70.0f, 1, 0, 1000, true, 70.0f, 1},
+    {"negative best time is replaced",       {0, -5.0f, 1, 0},                        {0, 0, 70.0f, 0, 1},              0, 70.0f, 1, 0, 1000, true, 70.0f, 1},
+    {"infinite best time is replaced",       {0, INFINITY, 1, 0},                     {0, 0, 70.0f, 0, 1},              0, 70.0f, 1, 0, 1000, true, 70.0f, 1},
+    {"negative rank is replaced",            {0, 10.0f, -1, 0},                       {0, 0, 11.0f, 0, 2},              0, 10.0f, 2, 0, 1000, false, 10.0f, 2},
 };
 
 TEST(RaceResult, WriteBackTable) {

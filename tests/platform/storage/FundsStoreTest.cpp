@@ -66,6 +66,21 @@ TEST(FundsStore, StoredBalanceWinsOverConfigAndBadStoredValueIsReported) {
     EXPECT_TRUE(log.contains("funds:gems")) << log.text();
 }
 
+// The game never stores a negative balance (every change clamps at 0), so one comes only from a
+// damaged save: it starts from the configured amount, is said once, and is kept until a change.
+TEST(FundsStore, NegativeStoredBalanceStartsFromConfigUntilTheGameWritesIt) {
+    PrefStore prefs;
+    prefs.SetInt("funds:mymoney", -7400);
+    LogCapture log;
+    FundsStore funds(prefs, Config(5000));
+    EXPECT_EQ(funds.balance("mymoney"), 5000);
+    EXPECT_EQ(funds.balance("mymoney"), 5000);
+    EXPECT_EQ(log.count("funds:mymoney"), 1) << log.text();
+    EXPECT_EQ(prefs.GetInt("funds:mymoney"), -7400);
+    EXPECT_EQ(funds.increaseBalance("mymoney", 1200), 6200);
+    EXPECT_EQ(prefs.GetInt("funds:mymoney"), 6200);
+}
+
 TEST(FundsStore, RunningStoreSurvivesDeleteAllAndPersistWritesItBack) {
     auto disk = std::make_shared<RecordingPrefBackend::Disk>();
     PrefStore prefs(std::make_unique<RecordingPrefBackend>(disk));
