@@ -6,6 +6,7 @@
 #include "content/cars/CarTemplates.h"
 #include "content/menu/MenuScene.h"
 #include "content/race/RaceScene.h"
+#include "content/scenes/SaveNotice.h"
 #include "content/scenes/SceneRegistry.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipSynth.h"
@@ -151,6 +152,7 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times) {
         if (loaded.ok()) content::CarTemplates::SetShared(loaded.set);
     }
     content::RegisterGameScenes(engine);
+    content::SaveNotice::Create(engine);  // says on screen when progress cannot be saved
 
     const bool race = options.race.has_value();
     if (race) {

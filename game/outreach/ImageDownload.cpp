@@ -16,6 +16,9 @@ void ImageDownload::Start() {
     if (GameObject* light = ImageLight.get()) light->SetActive(false);
     link = devInfo->androidBitlyLink;
     image = devInfo->androidBitlyImage;
+    // An address left empty (as shipped) is a promotion not set up, not a failed download: no
+    // request and no warning at every menu start.
+    if (link.empty() && image.empty()) return;
     Reachability* reach = Services::reachability();
     if (reach == nullptr || reach->Current() == NetworkReachability::NotReachable) return;
     WebClient* web = Services::web();
@@ -25,8 +28,9 @@ void ImageDownload::Start() {
     }
     // Both run side by side on the downloader's worker; their results come back between frames
     // and only while this component lives (its life token goes with each request).
-    web->RequestPicture(image, lifeToken(), [this](const WebResult& r) { OnImageDownloaded(r); }, downloadOptions);
-    web->RequestText(link, lifeToken(), [this](const WebResult& r) { OnLinkDownloaded(r); }, downloadOptions);
+    if (!image.empty())
+        web->RequestPicture(image, lifeToken(), [this](const WebResult& r) { OnImageDownloaded(r); }, downloadOptions);
+    if (!link.empty()) web->RequestText(link, lifeToken(), [this](const WebResult& r) { OnLinkDownloaded(r); }, downloadOptions);
 }
 
 void ImageDownload::OnLinkDownloaded(const WebResult& result) {

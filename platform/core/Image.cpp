@@ -28,12 +28,34 @@ Color Image::getColor(int x, int y) const {
 
 void Image::touch() { id_ = gNextImageId++; }
 
-Image Image::Decode(const void* bytes, size_t size, std::string* error) {
+Image Image::Decode(const void* bytes, size_t size, std::string* error, size_t maxPixels) {
     if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) {
         if (error) *error = "no picture data";
         return {};
     }
     int w = 0, h = 0, comp = 0;
+    if (maxPixels != kNoPixelLimit) {
+        uint64_t hw = 0, hh = 0;
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (size >= 24 && std::memcmp(b, kPng, 8) == 0) {
+            // The size stands in the header chunk; read here because the decoder's own header
+            // reader refuses some sizes without saying which.
+            const auto be32 = [b](size_t at) {
+                return (uint64_t{b[at]} << 24) | (uint64_t{b[at + 1]} << 16) | (uint64_t{b[at + 2]} << 8) | b[at + 3];
+            };
+            hw = be32(16);
+            hh = be32(20);
+        } else if (stbi_info_from_memory(b, static_cast<int>(size), &w, &h, &comp) != 0) {
+            hw = static_cast<uint64_t>(w);
+            hh = static_cast<uint64_t>(h);
+        }
+        if (hw * hh > maxPixels) {
+            if (error) *error = "picture of " + std::to_string(hw) + "x" + std::to_string(hh) + " pixels is larger than " +
+                                std::to_string(maxPixels) + " pixels";
+            return {};
+        }
+    }
     unsigned char* px = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &comp, 4);
     if (px == nullptr || w <= 0 || h <= 0) {
         if (error) *error = px == nullptr ? std::string("not a picture: ") + stbi_failure_reason() : "picture has zero size";

@@ -26,8 +26,10 @@ public:
     Color getColor(int x, int y) const;
 
     // Decodes PNG/JPEG bytes. Returns an empty image (and sets `error`) when the bytes are not a
-    // picture or decode to a zero size.
-    static Image Decode(const void* bytes, size_t size, std::string* error = nullptr);
+    // picture, decode to a zero size, or the header states more than `maxPixels` pixels (checked
+    // before decoding: a small file can describe a picture of gigabytes).
+    static constexpr size_t kNoPixelLimit = static_cast<size_t>(-1);
+    static Image Decode(const void* bytes, size_t size, std::string* error = nullptr, size_t maxPixels = kNoPixelLimit);
     // Writes a PNG; false with a message in `error` on failure.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
     // The same PNG as bytes in memory; empty for an empty image.

@@ -143,8 +143,8 @@ private:
             r.error = "download of '" + raw->url + "' failed: HTTP " + std::to_string(status);
         } else if (raw->picture) {
             std::string why;
-            Image img = Image::Decode(raw->body.data(), raw->body.size(), &why);
-            if (img.empty()) r.error = "download of '" + raw->url + "' is not a picture: " + why;
+            Image img = Image::Decode(raw->body.data(), raw->body.size(), &why, raw->options.maxPixels);
+            if (img.empty()) r.error = "download of '" + raw->url + "' cannot be used: " + why;
             else {
                 r.picture = std::make_shared<Image>(std::move(img));
                 r.ok = true;

@@ -19,6 +19,9 @@ struct WebRequestOptions {
     int connectTimeoutMs = 5000;
     int totalTimeoutMs = 15000;
     size_t maxBytes = 1 << 20;  // bodies larger than this are refused, not truncated into use
+    // Pictures of more pixels are refused from their header, before decoding: a 389 KB PNG can
+    // describe 20000x20000 pixels (1.6 GB decoded).
+    size_t maxPixels = 4096 * 4096;
     int maxRedirects = 5;
 };
 

@@ -25,6 +25,15 @@ constexpr const char* kDeveloperPage = "https://store.test/store/apps/dev?id=Dev
 
 std::string pngBytes(int w, int h) { return lap::Image(w, h, Color::Hex(0x35C2FF)).EncodePng(); }
 
+// A 20000x20000 PNG as far as its header goes: decoded it would take 1.6 GB.
+std::string HugePngHeader() {
+    std::string png = lap::Image(1, 1, Color::red()).EncodePng();
+    // Width and height sit at bytes 16..23 of the header chunk; its CRC is not checked on the way in.
+    const unsigned char size[8] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20};
+    for (int i = 0; i < 8; ++i) png[static_cast<size_t>(16 + i)] = static_cast<char>(size[i]);
+    return png;
+}
+
 struct Promo : ::testing::Test {
     LocalHttpServer server;
     std::unique_ptr<WebClient> web = MakeCurlWebClient();
@@ -142,6 +151,7 @@ TEST_F(Promo, TransportFailuresFallBackToTheDeveloperPage) {
     server.route("/to-file", {302, "", "Location: file:///etc/passwd\r\n"});
     server.route("/to-script", {302, "", "Location: javascript:alert(1)\r\n"});
     server.route("/notpic", {200, "<html>not a picture</html>"});
+    server.route("/huge.png", {200, HugePngHeader()});
     server.route("/big", {200, std::string(64 * 1024, 'x')});
     server.route("/slow", {200, "https://late.test/", "", 3000});
     WebRequestOptions tight;
@@ -154,11 +164,13 @@ TEST_F(Promo, TransportFailuresFallBackToTheDeveloperPage) {
         {"link redirects to file", "/to-file", "/pic.png", true, "promotion: download of"},
         {"link redirects to script", "/to-script", "/pic.png", true, "promotion: download of"},
         {"picture is not a picture", "/link.txt", "/notpic", false, "not a picture"},
+        {"picture of 20000x20000 pixels", "/link.txt", "/huge.png", false, "20000x20000 pixels is larger than"},
         {"link too large", "/big", "/pic.png", true, "larger than"},
         {"picture too large", "/link.txt", "/big", false, "larger than"},
         {"slow link server", "/slow", "/pic.png", true, "promotion: download of"},
         {"link is a file address", "file:///etc/passwd", "/pic.png", true, "not http or https"},
-        {"no addresses", "", "", false, "link text is empty"},
+        {"no addresses (as shipped): nothing asked, nothing said", "", "", false, nullptr},
+        {"no link address", "", "/pic.png", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +182,8 @@ TEST_F(Promo, TransportFailuresFallBackToTheDeveloperPage) {
         EXPECT_EQ(PictureShown(), c.pictureShown);
         EXPECT_EQ(label->enabled(), !c.pictureShown);  // the placeholder stays until a picture arrives
         EXPECT_EQ(Click(), kDeveloperPage);
-        EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        if (c.logged != nullptr) EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        else EXPECT_EQ(log.count("[warn]"), 0) << log.text();
     }
 }
 

@@ -16,6 +16,27 @@ namespace {
 
 std::string pngBytes(int w, int h) { return lap::Image(w, h, Color::red()).EncodePng(); }
 
+// The start of a PNG that says it is w x h pixels: signature, header chunk, end chunk. A decoder
+// that does not look at the size first sets out to allocate w * h * 4 bytes.
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+    const auto crc32 = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const std::string ihdr = be32(w) + be32(h) + std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", "");
+}
+
 // Runs "frames" (DeliverCompleted) until every request is answered or the wall clock runs out.
 void pump(WebClient& web, int maxMs = 10000) {
     for (int waited = 0; web.pending() > 0 && waited < maxMs; waited += 5) {
@@ -93,6 +114,8 @@ TEST_F(Downloads, TextAndPictureArriveOnTheMainThreadCall) {
 
 TEST_F(Downloads, FailuresAreReportedNotUsed) {
     server.route("/notpic", {200, "<html>hello</html>"});
+    server.route("/huge.png", {200, pngHeaderOnly(20000, 20000)});
+    server.route("/large.png", {200, pngHeaderOnly(5000, 5000)});
     server.route("/big", {200, std::string(300 * 1024, 'x')});
     server.route("/missing", {404, "gone"});
     server.route("/to-file", {302, "", "Location: file:///etc/passwd\r\n"});
@@ -100,6 +123,8 @@ TEST_F(Downloads, FailuresAreReportedNotUsed) {
     struct Case { const char* path; bool picture; const char* mentions; };
     const Case cases[] = {
         {"/notpic", true, "not a picture"},
+        {"/huge.png", true, "20000x20000 pixels is larger than 16777216"},  // refused from its header
+        {"/large.png", true, "5000x5000 pixels is larger than 16777216"},   // one the decoder would take (100 MB)
         {"/big", false, "larger than"},
         {"/missing", false, "HTTP 404"},
         {"/to-file", false, "failed"},
