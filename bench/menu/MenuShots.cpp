@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
         {"main", [] {}, {}},
         {"garage", [] { seedProgress(); }, {[] { press("GarageButton"); }}},
         {"garage_for_sale", [] {}, {[] { press("GarageButton"); }, [] { press("NextCarButton"); }}},
+        // The first run's garage, and the same after one engine upgrade is bought.
+        {"garage_first_run", [] {}, {[] { press("GarageButton"); }}},
+        {"garage_one_upgrade", [] {}, {[] { press("GarageButton"); }, [] { press("BuySpeed"); }}},
         {"garage_paint", [] { seedProgress(); },
          {[] { press("GarageButton"); },
           [] {

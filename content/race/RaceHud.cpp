@@ -1,6 +1,7 @@
 #include "content/race/RaceHud.h"
 
 #include "content/race/RaceHudDriver.h"
+#include "content/race/ResultsTableView.h"
 #include "game/controls/OnScreenControls.h"
 #include "game/controls/PressAnyKey.h"
 #include "game/controls/SteeringWheel.h"
@@ -313,36 +314,68 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     GameObject* finish = ui::CreateUiObject(*resultsCanvas, "FinishPanel", Place::Fill());
     ui->FinishPanel = finish;
     scrim(*finish);
-    ui::Image* resultsPanel = ui::CreatePanel(*finish, "Panel", Place::At(kCentre, {0, 0}, {960, 1000}));
+    ui::Image* resultsPanel = ui::CreatePanel(*finish, "Panel", Place::At(kCentre, {0, 0}, {960, 1040}));
     resultsPanel->shadowColor = Color(0.0f, 0.0f, 0.0f, st::e3.alpha);
     GameObject& rp = resultsPanel->gameObject();
     ui::CreateText(rp, "Title", "RACE RESULTS", st::title, Place::At(kTop, {0, -40}, {860, 90}, kTop));
     ui->stars.Star1 = star(rp, "Star1", Place::At(kTop, {-150, -150}, {120, 120}, kTop));
     ui->stars.Star2 = star(rp, "Star2", Place::At(kTop, {0, -136}, {140, 140}, kTop));
     ui->stars.Star3 = star(rp, "Star3", Place::At(kTop, {150, -150}, {120, 120}, kTop));
+    // The results as a table in the menus' design: a card of rows, names on the left in the
+    // caption style, values right-aligned; the times and positions, then the prizes under a rule,
+    // then the total in gold. The race controller's own labels (one text per result) sit hidden
+    // and ResultsTableView splits each into its row.
+    ui::Image* table = ui::CreateImage(rp, "ResultsTable", Place::At(kTop, {0, -292}, {860, 540}, kTop), st::surface2);
+    table->shape = ui::ShapeKind::RoundedRect;
+    table->cornerRadius = st::radiusButton;
+    table->strokeWidth = 2.0f;
+    table->strokeColor = st::stroke;
+    table->raycastTarget = false;
+    GameObject& tb = table->gameObject();
+    GameObject* sources = ui::CreateUiObject(rp, "ResultLabels", Place::Fill());
+    auto* tableView = tb.AddComponent<ResultsTableView>();
     struct Line {
         const char* name;
+        const char* caption;
         Ref<ui::Text> game::GameUI::*field;
-        const st::TypeRole* role;
-        Color color;
+        bool prize;  // below the rule
+        bool total;
     };
     const Line lines[] = {
-        {"finishYourTime", &game::GameUI::finishYourTime, &st::body, st::text},
-        {"finishEnemyTime", &game::GameUI::finishEnemyTime, &st::body, st::text2},
-        {"finishBestTime", &game::GameUI::finishBestTime, &st::body, st::text2},
-        {"finishYourRank", &game::GameUI::finishYourRank, &st::body, st::text},
-        {"finishBestRank", &game::GameUI::finishBestRank, &st::body, st::text2},
-        {"finishLevelBounds", &game::GameUI::finishLevelBounds, &st::body, st::text2},
-        {"finishRankPrize", &game::GameUI::finishRankPrize, &st::body, st::text2},
-        {"finishRacePrize", &game::GameUI::finishRacePrize, &st::body, st::text2},
-        {"finishTotalPrize", &game::GameUI::finishTotalPrize, &kTotalLine, st::gold},
+        {"finishYourTime", "Your Time", &game::GameUI::finishYourTime, false, false},
+        {"finishEnemyTime", "Enemy Time", &game::GameUI::finishEnemyTime, false, false},
+        {"finishBestTime", "Best Time", &game::GameUI::finishBestTime, false, false},
+        {"finishYourRank", "Your Rank", &game::GameUI::finishYourRank, false, false},
+        {"finishBestRank", "Best Rank", &game::GameUI::finishBestRank, false, false},
+        {"finishLevelBounds", "Level Bounds", &game::GameUI::finishLevelBounds, true, false},
+        {"finishRankPrize", "Rank Prize", &game::GameUI::finishRankPrize, true, false},
+        {"finishRacePrize", "Race Prize", &game::GameUI::finishRacePrize, true, false},
+        {"finishTotalPrize", "Total Prize", &game::GameUI::finishTotalPrize, true, true},
     };
-    float y = -310.0f;
+    constexpr float kRowH = 52.0f, kPad = 28.0f;
+    float y = -14.0f;
+    bool ruled = false;
     for (const Line& l : lines) {
-        ui->*(l.field) = ui::CreateText(rp, l.name, "", *l.role, Place::At(kTop, {0, y}, {840, 54}, kTop), ui::TextAnchor::MiddleLeft,
-                                        l.color);
-        y -= l.role == &kTotalLine ? 70.0f : 56.0f;
+        if (l.prize && !ruled) {
+            ruled = true;
+            ui::Image* rule = ui::CreateImage(tb, "Rule", Place::At(kTop, {0, y - 8.0f}, {860 - 2 * kPad, 2}, kTop), st::stroke);
+            rule->raycastTarget = false;
+            y -= 18.0f;
+        }
+        if (l.total) y -= 10.0f;
+        const float h = l.total ? 64.0f : kRowH;
+        ui->*(l.field) = ui::CreateText(*sources, l.name, "", st::body, Place::At(kTop, {0, 0}, {10, 10}, kTop));
+        ui::Text* caption = ui::CreateText(tb, std::string(l.name) + "Caption", l.caption, st::caption,
+                                           Place::At(kTopLeft, {kPad, y}, {460, h}, kTopLeft), ui::TextAnchor::MiddleLeft,
+                                           l.total ? st::gold : st::text2);
+        ui::Text* value = ui::CreateText(tb, std::string(l.name) + "Value", "", l.total ? kTotalLine : st::body,
+                                         Place::At(kTopRight, {-kPad, y}, {360, h}, kTopRight), ui::TextAnchor::MiddleRight,
+                                         l.total ? st::gold : st::text);
+        value->face = ui::FontFace::Bold;
+        tableView->rows.push_back({ui->*(l.field), caption, value, {}});
+        y -= h;
     }
+    sources->SetActive(false);
     ui::Button* restartR = ui::CreateButton(rp, "RestartButton", "RESTART", Place::At(kBottom, {-180, 48}, {340, 120}, kBottom), true);
     restartR->autoFocus = true;
     restartR->onClick.AddListener([ui] { ui->RestLevel(); });

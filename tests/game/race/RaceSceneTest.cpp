@@ -4,6 +4,7 @@
 #include "testing/RaceHarness.h"
 
 #include "content/race/RaceScene.h"
+#include "content/race/ResultsTableView.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
 #include "game/state/Keys.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 #include <gtest/gtest.h>
 
@@ -344,4 +346,60 @@ TEST(RaceSceneFreeStyle, AutopilotFindsAirInTheArena) {
 }
 
 }  // namespace
+}  // namespace lap::test
+
+namespace lap::test {
+
+TEST(RaceSceneScreens, PauseSwitchesCarryTheirNamesAndResultsFormATable) {
+    RaceHarness h;
+    h.ChooseRace(2, "Medium");
+    h.LoadRace(2);
+    game::GameUI* ui = h.ui();
+    ASSERT_NE(ui, nullptr);
+    // Pause: each switch's name is drawn inside its row, left of the switch.
+    ui->puasedPanel->SetActive(true);
+    h.Frames(1);
+    struct Named {
+        Ref<ui::Toggle> toggle;
+        const char* name;
+    };
+    for (const Named& n : {Named{ui->audioToggle, "SOUND"}, Named{ui->musicToggle, "MUSIC"}}) {
+        SCOPED_TRACE(n.name);
+        Transform* label = n.toggle->transform().Find("Label");
+        Transform* pill = n.toggle->transform().Find("Background");
+        ASSERT_TRUE(label != nullptr && pill != nullptr);
+        ui::Text* text = label->gameObject().GetComponent<ui::Text>();
+        EXPECT_EQ(text->text, n.name);
+        const Rect l = text->rectTransform()->screenRect();
+        const Rect p = pill->gameObject().GetComponent<ui::RectTransform>()->screenRect();
+        EXPECT_GE(l.width, text->preferredWidth());  // the whole word fits
+        EXPECT_LE(l.x + text->preferredWidth(), p.x);
+    }
+    ui->puasedPanel->SetActive(false);
+    // Results: each line of the race controller becomes a row, name left, value right.
+    ui->FinishPanel->SetActive(true);
+    ui->finishEnemyTime->text = "Enemy Time: --:--.--";
+    ui->finishTotalPrize->text = "Total Prize : $950";
+    h.Frames(1);
+    const auto cell = [](const char* name) {
+        GameObject* go = GameObject::Find(name);
+        return go != nullptr ? go->GetComponent<ui::Text>()->text : std::string("(missing)");
+    };
+    EXPECT_EQ(cell("finishEnemyTimeValue"), "--:--.--");
+    EXPECT_EQ(cell("finishTotalPrizeValue"), "$950");
+    EXPECT_EQ(cell("finishTotalPrizeCaption"), "Total Prize");
+    EXPECT_FALSE(ui->finishEnemyTime->gameObject().activeInHierarchy());  // the source labels stay hidden
+    struct Split {
+        const char* line;
+        const char* name;
+        const char* value;
+    };
+    for (const Split& c : {Split{"Your Time: 01:05.43", "Your Time", "01:05.43"}, Split{"Rank Prize : $50", "Rank Prize", "$50"},
+                           Split{"Best Rank: 2", "Best Rank", "2"}, Split{"01:05.43", "", "01:05.43"}}) {
+        const auto [name, value] = content::ResultsTableView::Split(c.line);
+        EXPECT_EQ(name, c.name) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+}
+
 }  // namespace lap::test
