@@ -3,6 +3,8 @@
 #ifdef LAPLINE_UI_HAS_INPUT
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
+
+#include <cmath>
 #endif
 
 namespace lap::ui {
@@ -22,9 +24,13 @@ PointerPhase toPhase(TouchPhase p) {
 }
 
 // Touches (real ones, or the mouse standing in for a finger when the input system says so), the
-// left mouse button as its own pointer otherwise, the mouse position for hover, and the keys and
-// pad buttons that move and press the focus.
+// left mouse button as its own pointer otherwise, the mouse position for hover, and the keys, pad
+// buttons and the pad's left stick that move and press the focus.
 class PlatformInputSource final : public UiInputSource {
+    enum class Stick { Rest, Left, Right, Up, Down };
+    static constexpr float kStickStep = 0.5f;
+    Stick stick_ = Stick::Rest;
+
 public:
     void Poll(UiInputFrame& f) override {
         InputSystem* in = InputSystem::current();
@@ -59,6 +65,21 @@ public:
         if (Input::GetKeyDown(KeyCode::JoystickButton5)) f.next = true;
         if (Input::GetKeyDown(KeyCode::JoystickButton4)) f.previous = true;
         f.keyInput = Input::anyKeyOrPadButtonDown();
+        // The pad's left stick pushed past half way works as its d-pad: one step per push.
+        const InputFrame& raw = in->frame();
+        const float x = raw.gamepadConnected ? raw.gamepadAxes[static_cast<size_t>(GamepadAxis::LeftX)] : 0.0f;
+        const float y = raw.gamepadConnected ? raw.gamepadAxes[static_cast<size_t>(GamepadAxis::LeftY)] : 0.0f;
+        Stick dir = Stick::Rest;
+        if (std::fabs(x) > kStickStep || std::fabs(y) > kStickStep)
+            dir = std::fabs(x) >= std::fabs(y) ? (x > 0.0f ? Stick::Right : Stick::Left) : (y > 0.0f ? Stick::Up : Stick::Down);
+        if (dir != stick_) {
+            f.left |= dir == Stick::Left;
+            f.right |= dir == Stick::Right;
+            f.up |= dir == Stick::Up;
+            f.down |= dir == Stick::Down;
+            f.keyInput |= dir != Stick::Rest;
+        }
+        stick_ = dir;
     }
 };
 

@@ -154,6 +154,17 @@ TEST_F(SdlMenu, GamepadAloneReachesTheTrackList) {
     play({
         {"gamepad", "d-pad down shows the focus", [&] { pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN); },
          [&] { EXPECT_EQ(focused(), "RaceButton"); }},
+        {"gamepad", "left stick down, held", [&] { pad_->Axis(SDL_CONTROLLER_AXIS_LEFTY, 1.0f); h_->Frames(3); },
+         [&] { EXPECT_EQ(focused(), "GarageButton") << "one step per push"; }},
+        {"gamepad", "left stick back to rest, then up", [&] {
+             pad_->Axis(SDL_CONTROLLER_AXIS_LEFTY, 0.0f);
+             h_->Frames(1);
+             pad_->Axis(SDL_CONTROLLER_AXIS_LEFTY, -1.0f);
+             h_->Frames(1);
+             pad_->Axis(SDL_CONTROLLER_AXIS_LEFTY, 0.0f);
+             h_->Frames(1);
+         },
+         [&] { EXPECT_EQ(focused(), "RaceButton"); }},
         {"gamepad", "d-pad down", [&] { pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }, [&] { EXPECT_EQ(focused(), "GarageButton"); }},
         {"gamepad", "A opens the garage", [&] { pad(SDL_CONTROLLER_BUTTON_A); }, [&] { EXPECT_TRUE(h_->active("CarGaragePanel")); }},
         {"gamepad", "B goes back", [&] { pad(SDL_CONTROLLER_BUTTON_B); },

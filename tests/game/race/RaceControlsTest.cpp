@@ -9,9 +9,12 @@
 #include "game/vehicle/VehicleCamera.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/SdlInputBackend.h"
 #include "tests/support/SdlEvents.h"
@@ -212,6 +215,38 @@ TEST_F(SdlRace, ResultsTakeTheKeyboard) {
         {"keyboard", "Return on MENU", [&] { tapKey(SDLK_RETURN); h_->Frames(2); },
          [&] { EXPECT_TRUE(ui().isLeaving()) << "on the way to the menu"; }},
     });
+}
+
+// On a touch screen the prompt asks for a tap and the on-screen controls never step aside; at a
+// desktop the prompt names the keys too.
+TEST(RacePrompt, FollowsTheDevice) {
+    struct Case {
+        const char* name;
+        bool touchScreen;
+        const char* prompt;
+        bool shownAfterAKey;
+    };
+    const Case cases[] = {
+        {"phone", true, "TAP TO START", true},
+        {"desktop", false, "PRESS ANY KEY OR TAP", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceHarness h;
+        h.input().SetTouchScreen(c.touchScreen);
+        h.ChooseRace(0, "Easy", 0, "Buttons");
+        h.LoadRace(0);
+        h.Frames(1);
+        const GameObject* tap = GameObject::Find("TapToStart");
+        ASSERT_NE(tap, nullptr);
+        const Transform* text = tap->transform().Find("Text");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->gameObject().GetComponent<ui::Text>()->text, c.prompt);
+        h.input().TapKey(KeyCode::UpArrow);
+        h.Frames(2);
+        EXPECT_TRUE(h.ui()->isStart) << "a key starts the race on either";
+        EXPECT_EQ(FindObjectOfType<game::OnScreenControls>()->shown(), c.shownAfterAKey);
+    }
 }
 
 }  // namespace
