@@ -69,7 +69,7 @@ void InputSystem::ResetInputAxes() {
     anyKey_ = anyKeyDown_ = keyOrPadDown_ = false;
     for (Finger& f : fingers_) f = Finger{};
     touchCount_ = 0;
-    mouseFingerDown_ = false;
+    mouseFingerDown_ = mousePressPending_ = false;
 }
 
 void InputSystem::OnApplicationPause(bool paused) {
@@ -133,16 +133,22 @@ void InputSystem::updateTouches(float dt) {
     }
     if (simulateTouchWithMouse && rawCount == 0) {
         const bool held = frame_.key(KeyCode::Mouse0);
-        if (held || mouseFingerDown_) {
+        // Let go and pressed again since the last poll: the held finger ends now and the new
+        // press begins at the next poll (a finger has one phase per frame).
+        const bool repressed = mouseFingerDown_ && downKeys_.test(static_cast<size_t>(KeyCode::Mouse0));
+        if (held || mouseFingerDown_ || mousePressPending_) {
             RawTouch t;
             t.fingerId = 0;
             t.position = frame_.mousePosition;
-            t.lifted = !held;
+            t.lifted = repressed || (!held && !mousePressPending_);
+            if (mousePressPending_ && !held) t.lifted = true;  // begun and already released: Began, then Ended
             raw[static_cast<size_t>(rawCount++)] = t;
         }
-        mouseFingerDown_ = held;
+        mouseFingerDown_ = held && !repressed;
+        mousePressPending_ = repressed;
     } else {
         mouseFingerDown_ = false;
+        mousePressPending_ = false;
     }
 
     // Fingers that ended last frame are gone now.

@@ -117,6 +117,7 @@ private:
     std::array<Touch, kMaxTouches> touches_{};
     int touchCount_ = 0;
     bool mouseFingerDown_ = false;
+    bool mousePressPending_ = false;  // the mouse was pressed again: its finger begins at the next poll
     Vector2 prevMouse_;
     Vector3 acceleration_{0.0f, 0.0f, -1.0f};
     mutable std::vector<std::string> warned_;

@@ -133,8 +133,7 @@ TEST_F(SdlRace, KeyboardAndMouseDriveAndNeverPressTheHud) {
          }},
         {"mouse", "release GAS and hold BRAKE", [&] {
              mouse("Accelerator", false);
-             h_->Frames(1);
-             mouse("Brake", true);
+             mouse("Brake", true);  // in the same frame
              h_->Run(0.5f);
          },
          [&] { EXPECT_LT(car().accel, 0.0f); }},

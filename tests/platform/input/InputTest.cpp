@@ -286,6 +286,34 @@ TEST_F(InputFixture, PressReleasedBeforeThePollCountsOnce) {
     }
 }
 
+// The mouse let go and pressed again between two polls: its finger ends, and the new press is a
+// new finger at the next frame (held, or already released again: then it ends a frame later).
+TEST_F(InputFixture, MousePressedAgainWithinAFrameIsANewFinger) {
+    system->simulateTouchWithMouse = true;
+    for (bool stillHeld : {true, false}) {
+        SCOPED_TRACE(stillHeld ? "held after the second press" : "released again too");
+        script->SetMouse({100, 100});
+        script->SetKey(KeyCode::Mouse0, true);
+        frame(2);
+        script->SetMouse({700, 300});
+        script->SetKey(KeyCode::Mouse0, stillHeld);
+        script->TapKey(KeyCode::Mouse0);
+        frame();
+        ASSERT_EQ(Input::touchCount(), 1);
+        EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+        frame();
+        ASSERT_EQ(Input::touchCount(), 1);
+        EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+        EXPECT_EQ(Input::GetTouch(0).position, Vector2(700, 300));
+        script->SetKey(KeyCode::Mouse0, false);
+        frame();
+        ASSERT_EQ(Input::touchCount(), 1);
+        EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+        frame();
+        EXPECT_EQ(Input::touchCount(), 0);
+    }
+}
+
 TEST_F(InputFixture, MouseStandsInForAFinger) {
     system->simulateTouchWithMouse = true;
     script->SetMouse({300, 40});
