@@ -87,7 +87,8 @@ void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
 
     const PreparedTrack* track = prepared.track.track.get();
     if (track == nullptr) {
-        Log::Error("race level {}: the track was refused, no race is set up:\n{}", level, prepared.track.message());
+        // The loader has listed the track's problems already; they are not printed a second time.
+        Log::Error("race level {}: its track was refused (the problems are listed above); no race is set up", level);
         BuildRaceHud(scene, *gameUI, *chase, info);
         return;
     }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace lap::content {
@@ -772,7 +774,18 @@ TrackLoadResult TrackLoader::LoadLevel(int level, const std::string& dataDir) {
                             fmt::format("file states level {} but is the file of level {}", r.track->level, level)});
         r.track.reset();
     }
-    if (!r.ok()) Log::Error("track refused ({} problem{}):\n{}", r.errors.size(), r.errors.size() == 1 ? "" : "s", r.message());
+    if (!r.ok()) {
+        // The menu's level list and the race both load a level: its problems are listed once a run.
+        static std::mutex mutex;
+        static std::set<std::string> reported;
+        std::string message = r.message();
+        bool first = false;
+        {
+            const std::lock_guard lock(mutex);
+            first = reported.insert(message).second;
+        }
+        if (first) Log::Error("track refused ({} problem{}):\n{}", r.errors.size(), r.errors.size() == 1 ? "" : "s", message);
+    }
     return r;
 }
 

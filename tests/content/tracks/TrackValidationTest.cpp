@@ -4,7 +4,11 @@
 #include "content/tracks/TrackLoader.h"
 #include "tests/content/tracks/TrackFixtures.h"
 
+#include "platform/core/Log.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -208,6 +212,31 @@ TEST(TrackValidation, UnreadableFilesAndLevelsAreRefusedWithTheirName) {
     EXPECT_TRUE(Has(wrongLevel, "E_SCHEMA", "/level"));
     // A refused track is never prepared.
     EXPECT_FALSE(TrackBuilder::PrepareLevel(0, dir.string()).ok());
+    std::filesystem::remove_all(dir);
+}
+
+// The menu's level list and the race load the same level: a refused file's problems are listed
+// once in a run, however often it is loaded; another file (or other problems) gets its own list.
+TEST(TrackValidation, RefusedLevelIsListedOnceARun) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lapline-track-once-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "tracks");
+    json j = OvalTrack();
+    j["points"][4]["p"] = {1e9, 0};
+    std::ofstream(TrackLoader::LevelFile(0, dir.string())) << j.dump();
+    j["points"][4]["p"] = {0, 150};
+    j["level"] = 1;
+    j["points"][6]["w"] = 3;
+    std::ofstream(TrackLoader::LevelFile(1, dir.string())) << j.dump();
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(TrackLoader::LoadLevel(0, dir.string()).ok());
+        EXPECT_FALSE(TrackBuilder::PrepareLevel(0, dir.string()).ok());
+        EXPECT_FALSE(TrackLoader::LoadLevel(1, dir.string()).ok());
+    }
+    EXPECT_EQ(log.count("track refused"), 2) << log.text();
+    EXPECT_EQ(log.count("/points/4/p: E_POINTS"), 1) << log.text();
+    EXPECT_EQ(log.count("/points/6/w: E_WIDTH"), 1) << log.text();
     std::filesystem::remove_all(dir);
 }
 
