@@ -36,8 +36,15 @@ struct ChildRun {
     double seconds = 0;  // wall time of the run
 };
 
-// Starts `lapline args...` and kills it after `killAfter` seconds (never, when negative).
-ChildRun RunGame(const std::vector<std::string>& args, double killAfter) {
+// When to kill a child: `at` seconds after its start, or `afterFinish` seconds after it printed its
+// race result (the result is saved before it is printed); never, when both are negative.
+struct KillPlan {
+    double at = -1.0;
+    double afterFinish = -1.0;
+};
+
+// Starts `lapline args...` and kills it as planned.
+ChildRun RunGame(const std::vector<std::string>& args, KillPlan plan) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const auto t0 = Clock::now();
@@ -57,7 +64,11 @@ ChildRun RunGame(const std::vector<std::string>& args, double killAfter) {
     close(fds[1]);
     ChildRun run;
     char buf[4096];
+    double killAfter = plan.at;
     for (;;) {
+        if (plan.afterFinish >= 0.0 && killAfter < 0.0 && run.out.find(" prizes ") != std::string::npos &&
+            run.out.find('\n', run.out.find(" prizes ")) != std::string::npos)
+            killAfter = std::chrono::duration<double>(Clock::now() - t0).count() + plan.afterFinish;
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         int waitMs = 1000;
         if (killAfter >= 0) {
@@ -122,15 +133,14 @@ TEST(GameKill, EveryFinishedRaceSurvivesKillsAtRandomMoments) {
         SCOPED_TRACE("round " + std::to_string(round));
         const int level = round % 3;
         // The first run goes to its end and times a run. Then every other run is killed anywhere in
-        // one (start-up included), and the rest around the finish, where the race is written.
-        double killAfter = -1.0;
-        if (round > 0) {
-            const bool nearTheFinish = round % 2 == 0;
-            killAfter = std::uniform_real_distribution<double>(nearTheFinish ? 0.8 * raceSeconds : 0.0, 1.15 * raceSeconds)(rng);
-        }
+        // one (start-up included), and the rest just after they reported their finish, while the
+        // game closes (the last commit, the flush).
+        KillPlan plan;
+        if (round > 0 && round % 2 == 1) plan.at = std::uniform_real_distribution<double>(0.0, 1.15 * raceSeconds)(rng);
+        if (round > 0 && round % 2 == 0) plan.afterFinish = std::uniform_real_distribution<double>(0.0, 0.3)(rng);
         const ChildRun run = RunGame({"--headless", "--autopilot", "--race", std::to_string(level), "--difficulty", "Easy", "--seed",
                                  std::to_string(round + 1), "--data-dir", dir.path().string()},
-                                killAfter);
+                                plan);
         if (round == 0) {
             ASSERT_FALSE(run.killed);
             ASSERT_TRUE(ParseFinish(run.out)) << "the first race did not finish: " << run.out;
@@ -159,9 +169,9 @@ TEST(GameKill, EveryFinishedRaceSurvivesKillsAtRandomMoments) {
             best[l] = stored;
         }
     }
-    // The kills must have landed inside runs, and some runs must have finished around them.
-    EXPECT_GE(killedRuns, kRounds / 2);
-    EXPECT_GE(finishedRuns, 2);
+    // Kills must have landed inside runs, and the runs killed after their finish all finished.
+    EXPECT_GE(killedRuns, 2);
+    EXPECT_GE(finishedRuns, 1 + kRounds / 2);
     for (const std::string& n : test::FileNames(dir.path())) EXPECT_EQ(n.find("broken"), std::string::npos) << n;
 }
 
