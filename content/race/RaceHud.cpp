@@ -333,7 +333,9 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     table->raycastTarget = false;
     GameObject& tb = table->gameObject();
     GameObject* sources = ui::CreateUiObject(rp, "ResultLabels", Place::Fill());
-    auto* tableView = tb.AddComponent<ResultsTableView>();
+    // On the canvas, which is always active: the rows are filled in the very frame the results
+    // show (a component on the panel itself would start a frame later).
+    auto* tableView = resultsCanvas->AddComponent<ResultsTableView>();
     struct Line {
         const char* name;
         const char* caption;

@@ -377,9 +377,10 @@ TEST(RaceSceneScreens, PauseSwitchesCarryTheirNamesAndResultsFormATable) {
     }
     ui->puasedPanel->SetActive(false);
     // Results: each line of the race controller becomes a row, name left, value right.
-    ui->FinishPanel->SetActive(true);
+    // In the frame the panel shows, as the race controller fills it.
     ui->finishEnemyTime->text = "Enemy Time: --:--.--";
     ui->finishTotalPrize->text = "Total Prize : $950";
+    ui->FinishPanel->SetActive(true);
     h.Frames(1);
     const auto cell = [](const char* name) {
         GameObject* go = GameObject::Find(name);
