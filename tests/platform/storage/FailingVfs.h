@@ -5,8 +5,11 @@
 //   - xShmMap of a region this connection has not mapped yet fails with SQLITE_IOERR_SHMSIZE, as
 //     the real VFS does when it cannot grow a -shm file; regions already mapped keep working;
 //   - xGetLastError reports ENOSPC, the errno behind both.
-// Reads, opens, locks and syncs pass through. Register once with FailingVfs::Get(); select it
-// with SqliteOptions::vfs = FailingVfs::kName.
+// While `readOnly` is set it behaves like a read-only mount: files open read-only (a file that
+// does not exist cannot be made), a -shm that is not mapped yet cannot be made either, and
+// xGetLastError reports EROFS.
+// Otherwise reads, opens, locks and syncs pass through. Register once with FailingVfs::Get();
+// select it with SqliteOptions::vfs = FailingVfs::kName.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -24,6 +27,7 @@ public:
         return vfs;
     }
     void setFull(bool full) { full_ = full; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool full() const { return full_; }
 
 private:
@@ -67,6 +71,10 @@ private:
                 *p = nullptr;
                 return SQLITE_IOERR_SHMSIZE;
             }
+            if (Get().readOnly_ && static_cast<unsigned>(region) >= s->mappedRegions) {
+                *p = nullptr;
+                return SQLITE_CANTOPEN;
+            }
             const int rc = s->real->pMethods->xShmMap(s->real, region, size, extend, p);
             if (rc == SQLITE_OK && *p != nullptr && static_cast<unsigned>(region) >= s->mappedRegions)
                 s->mappedRegions = static_cast<unsigned>(region) + 1;
@@ -92,6 +100,8 @@ private:
         s->real = reinterpret_cast<sqlite3_file*>(s + 1);
         s->mappedRegions = 0;
         std::memset(s->real, 0, static_cast<size_t>(v.real_->szOsFile));
+        if (v.readOnly_ && (flags & SQLITE_OPEN_READWRITE) != 0)
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         const int rc = v.real_->xOpen(v.real_, name, s->real, flags, outFlags);
         // Without methods SQLite does not call xClose, as for a failed open of the real VFS.
         s->base.pMethods = s->real->pMethods != nullptr ? &v.methods_ : nullptr;
@@ -100,6 +110,7 @@ private:
     static int lastError(sqlite3_vfs*, int n, char* buf) {
         FailingVfs& v = Get();
         if (v.full_) return ENOSPC;
+        if (v.readOnly_) return EROFS;
         return v.real_->xGetLastError != nullptr ? v.real_->xGetLastError(v.real_, n, buf) : 0;
     }
 
@@ -107,6 +118,7 @@ private:
     sqlite3_vfs vfs_{};
     sqlite3_io_methods methods_{};
     std::atomic<bool> full_{false};
+    std::atomic<bool> readOnly_{false};
 };
 
 }  // namespace lap::test

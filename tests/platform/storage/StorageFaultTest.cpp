@@ -65,6 +65,8 @@ struct FaultCase {
 const FaultCase kFaults[] = {
     {"full disk", [](const fs::path&) { FailingVfs::Get().setFull(true); },
      [](const fs::path&) { FailingVfs::Get().setFull(false); }, true, "the disk is full"},
+    {"read-only mount", [](const fs::path&) { FailingVfs::Get().setReadOnly(true); },
+     [](const fs::path&) { FailingVfs::Get().setReadOnly(false); }, true, "the disk is read-only"},
     {"prefs.db is a folder",
      [](const fs::path& d) {
          fs::rename(d / "prefs.db", d / "kept.db");
