@@ -15,11 +15,14 @@
 #include "platform/services/HouseAds.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 using namespace lap;
 using namespace lap::game;
@@ -420,4 +423,41 @@ TEST_F(HouseFlow, AClaimedOneTimeRewardShowsAsClaimed) {
     EXPECT_EQ(chip("Button_Youtube"), "CLAIMED");
     EXPECT_EQ(chip("Button_Rate"), "CLAIMED");
     EXPECT_EQ(chip("Button_Facebook"), "+1000");  // the others are still on offer
+}
+
+// Every house ad's texts fit where the overlay draws them, at the sizes it draws them: the call to
+// action on one line of its button at full size (a wrapped label showed only its first words),
+// headline and body within their boxes at the smallest size they may shrink to.
+TEST(HouseAdsTexts, EveryShippedPromotionFitsItsBoxes) {
+    const outreach::HouseAdsLoad ads = outreach::LoadHouseAdsConfig(outreach::DefaultHouseAdsFile());
+    ASSERT_TRUE(ads.ok()) << ads.error;
+    ASSERT_FALSE(ads.config.creatives.empty());
+    ui::FontLibrary fonts;
+    const auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    struct Box {
+        const char* what;
+        std::string HouseCreative::*text;
+        ui::FontFace face;
+        int size;
+        float tracking;
+        bool caps;
+        float width;  // reference px
+    };
+    const Box boxes[] = {
+        {"full-screen call to action", &HouseCreative::callToAction, ui::FontFace::Bold, 44, 0.06f, true, 600 - 2 * 16},
+        {"banner call to action", &HouseCreative::callToAction, ui::FontFace::Bold, 34, 0.06f, true, 440 - 2 * 12},
+        {"full-screen headline", &HouseCreative::headline, ui::FontFace::Bold, 40, 0.04f, true, 1160},
+        {"banner headline", &HouseCreative::headline, ui::FontFace::Bold, 28, 0.04f, true, 1920 - 128 - 560},
+        {"banner body", &HouseCreative::body, ui::FontFace::Regular, 22, 0.0f, false, 1920 - 128 - 560},
+    };
+    for (const HouseCreative& c : ads.config.creatives) {
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(c.id + ": " + b.what);
+            const std::string text = b.caps ? upper(c.*b.text) : c.*b.text;
+            EXPECT_LE(fonts.MeasureLine(b.face, b.size, text, b.tracking), b.width) << text;
+        }
+    }
 }
