@@ -44,6 +44,7 @@ std::string Usage() {
            "  --quality Q            rendering quality 0-3 for this run\n"
            "  --dump-prefs           print the saved store as JSON after the run\n"
            "  --telemetry FILE       write the player's car at every physics step to FILE, one JSON object a line\n"
+           "  --frame-times FILE     write every frame's duration to FILE (milliseconds, one per line)\n"
            "  --help                 this text\n"
            "  --version              the game's version\n";
 }
@@ -126,6 +127,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (!parseSize(v, o.width, o.height)) r.error = fmt::format("--size wants WIDTHxHEIGHT such as 1280x720, not '{}'", v);
             o.sizeGiven = true;
+        } else if (a == "--frame-times") {
+            if (!value(o.frameTimes)) return r;
         } else {
             r.error = fmt::format("unknown option '{}'", a);
         }

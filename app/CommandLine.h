@@ -29,6 +29,7 @@ struct Options {
     std::string telemetry;              // JSON lines of the player's car per physics step; empty: none
     int width = 1280, height = 720;
     bool sizeGiven = false;             // --size was given (it wins over the stored window size)
+    std::string frameTimes;             // file of every frame's duration, ms, one per line
 };
 
 struct ParseResult {

@@ -1,6 +1,7 @@
 #include "app/Launcher.h"
 
 #include "app/Backends.h"
+#include "app/FrameTimeLog.h"
 #include "app/RaceLaunch.h"
 #include "app/TelemetryWriter.h"
 #include "content/cars/CarTemplates.h"
@@ -69,10 +70,11 @@ struct LoopResult {
     std::optional<std::string> raceResult;
 };
 
-LoopResult runLoop(Engine& engine, const Options& options, bool watchRace, RunClock& times) {
+LoopResult runLoop(Engine& engine, const Options& options, bool watchRace, RunClock& times, FrameTimeLog& frameTimes) {
     LoopResult r;
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    auto frameEnd = last;
     // A scripted race ends when its result is in; a person at the window plays on.
     const bool stopAtResult = watchRace && (options.headless || options.autopilot) && options.frames < 0;
     // Headless races are bounded so a car that never finishes cannot hang a script: ten minutes.
@@ -90,16 +92,24 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace, RunCl
         engine.Frame(dt);
         if (r.frames == 0) times.firstFrame = clock::now();
         ++r.frames;
+        if (frameTimes.isOpen()) {
+            const auto now = clock::now();
+            frameTimes.Record(std::chrono::duration<double>(now - frameEnd).count());
+            frameEnd = now;
+        }
         if (watchRace && !r.raceResult) {
             r.raceResult = RaceResultLine(controller);
-            if (r.raceResult) std::printf("%s\n", r.raceResult->c_str()), std::fflush(stdout);
+            if (r.raceResult) {
+                std::printf("%s\n", r.raceResult->c_str()), std::fflush(stdout);
+                Log::Info("race result in at frame {}", r.frames);
+            }
             if (r.raceResult && stopAtResult) break;
         }
     }
     return r;
 }
 
-int runEngine(const Options& options, PrefStore& store, RunClock& times) {
+int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTimeLog& frameTimes) {
     // The telemetry file is the caller's choice of path: one that cannot be written is a usage
     // error, found before anything starts. It outlives the engine, which steps it.
     std::unique_ptr<TelemetryWriter> telemetry;
@@ -168,7 +178,7 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times) {
     }
 
     times.scene = RunClock::clock::now();
-    const LoopResult loop = runLoop(engine, options, race, times);
+    const LoopResult loop = runLoop(engine, options, race, times, frameTimes);
     if (options.headless && loop.frames > 0) {
         const auto end = RunClock::clock::now();
         Log::Info("headless run: start-up {:.1f} ms (save {:.1f}, backends {:.1f}, scene {:.1f}, first frame {:.1f}); "
@@ -179,6 +189,10 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times) {
                   RunClock::ms(times.start, end) / 1000.0);
     }
     int code = 0;
+    if (std::string error; !frameTimes.Close(&error)) {
+        Log::Error("{}", error);
+        code = 1;
+    }
     if (race && !loop.raceResult && (options.headless || options.autopilot) && options.frames < 0) {
         Log::Error("the race did not finish within {} frames", loop.frames);
         code = 1;
@@ -202,6 +216,13 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times) {
 int RunGame(const Options& options) {
     RunClock times;
     Random::InitState(options.seed ? *options.seed : clockSeed());
+    // Before anything else, so a path that cannot be written costs the player nothing: a usage
+    // error, like one of --telemetry.
+    FrameTimeLog frameTimes;
+    if (std::string error; !options.frameTimes.empty() && !frameTimes.Open(options.frameTimes, &error)) {
+        std::fprintf(stderr, "lapline: %s\n\n%s", error.c_str(), Usage().c_str());
+        return 2;
+    }
     const std::filesystem::path folder = ResolveDataFolder(options.dataDir);
     // Before the save is opened: a second game would load progress the first is about to change.
     const DataFolderLock lock(folder);
@@ -214,7 +235,7 @@ int RunGame(const Options& options) {
                   lock.reason());
     SavedProgress saved(folder);
     times.saveOpen = RunClock::clock::now();
-    const int code = runEngine(options, saved.store(), times);
+    const int code = runEngine(options, saved.store(), times, frameTimes);
     if (options.dumpPrefs) std::puts(saved.store().DumpJson().c_str());
     return code;
 }

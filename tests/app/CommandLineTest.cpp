@@ -10,7 +10,7 @@ TEST(CommandLine, ValidOptions) {
     const ParseResult r = ParseCommandLine({"--headless", "--race", "3", "--difficulty", "Hard", "--car", "2",
                                             "--autopilot", "--data-dir", "/tmp/x", "--seed", "42", "--frames", "600",
                                             "--size", "800x600", "--screenshot", "a.png", "--dump-prefs",
-                                            "--telemetry", "drive.jsonl"});
+                                            "--telemetry", "drive.jsonl", "--frame-times", "f.txt"});
     ASSERT_TRUE(r.ok()) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless && o.autopilot && o.dumpPrefs);
@@ -24,6 +24,7 @@ TEST(CommandLine, ValidOptions) {
     EXPECT_EQ(o.height, 600);
     EXPECT_EQ(o.screenshot, "a.png");
     EXPECT_EQ(o.telemetry, "drive.jsonl");
+    EXPECT_EQ(o.frameTimes, "f.txt");
 }
 
 TEST(CommandLine, AutopilotDriverProfiles) {
@@ -62,6 +63,7 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
         {{"--quality", "4"}, "0, 1, 2 or 3"},
         {{"--telemetry", "--headless"}, "--telemetry needs a value"},
         {{"--autopilot", "fast"}, "--autopilot takes casual or expert, not 'fast'"},
+        {{"--frame-times"}, "--frame-times needs a value"},
     };
     for (const Case& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -47,5 +48,35 @@ TEST(Launcher, SecondGameOnTheSameSaveExitsWithoutTouchingIt) {
     }
     EXPECT_EQ(RunGame(o), 0);  // the first game has gone: the save is free again
     EXPECT_TRUE(std::filesystem::exists(dir / "prefs.db"));
+}
+
+TEST(Launcher, FrameTimesHoldOneDurationPerFrame) {
+    const auto dir = std::filesystem::temp_directory_path() / ("lapline-frametimes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Options o;
+    o.headless = true;
+    o.frames = 7;
+    o.dataDir = (dir / "data").string();
+    o.seed = 1;
+    o.frameTimes = (dir / "times.txt").string();
+    ASSERT_EQ(RunGame(o), 0);
+    std::ifstream in(o.frameTimes);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        size_t used = 0;
+        const double ms = std::stod(line, &used);
+        EXPECT_EQ(used, line.size()) << line;  // a bare number
+        EXPECT_GT(ms, 0.0) << line;
+        EXPECT_LT(ms, 60000.0) << line;  // milliseconds, not nanoseconds
+        ++lines;
+    }
+    EXPECT_EQ(lines, 7);
+
+    // A file that cannot be created is a usage error, found before the save is opened.
+    o.frameTimes = (dir / "no-such-folder" / "times.txt").string();
+    o.dataDir = (dir / "data2").string();
+    EXPECT_EQ(RunGame(o), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data2" / "prefs.db"));
     std::filesystem::remove_all(dir);
 }
