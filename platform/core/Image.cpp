@@ -1,5 +1,6 @@
 #include "platform/core/Image.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -19,14 +20,51 @@ std::atomic<uint64_t> gNextImageId{1};
 
 Image::Image(int width, int height, Color fill)
     : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0),
-      pixels_(static_cast<size_t>(width_) * height_, fill.rgba8()), id_(gNextImageId++) {}
+      pixels_(static_cast<size_t>(width_) * height_, fill.rgba8()), id_(gNextImageId++), changesFrom_(id_) {}
+
+Image::Image(int width, int height, PixelFormat format)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), format_(format), id_(gNextImageId++) {
+    const size_t n = static_cast<size_t>(width_) * height_;
+    if (format_ == PixelFormat::Coverage8) coverage_.assign(n, 0);
+    else pixels_.assign(n, 0);
+    changesFrom_ = id_;
+}
 
 Color Image::getColor(int x, int y) const {
     const uint32_t p = at(x, y);
     return {(p & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, ((p >> 16) & 0xFF) / 255.0f, ((p >> 24) & 0xFF) / 255.0f};
 }
 
-void Image::touch() { id_ = gNextImageId++; }
+void Image::touch() {
+    id_ = gNextImageId++;
+    changesFrom_ = id_;
+    changed_ = {};
+}
+
+void Image::touch(const PixelRect& r) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.width, width_), y1 = std::min(r.y + r.height, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    id_ = gNextImageId++;
+    if (changed_.empty()) {
+        changed_ = {x0, y0, x1 - x0, y1 - y0};
+        return;
+    }
+    const int cx0 = std::min(changed_.x, x0), cy0 = std::min(changed_.y, y0);
+    const int cx1 = std::max(changed_.x + changed_.width, x1), cy1 = std::max(changed_.y + changed_.height, y1);
+    changed_ = {cx0, cy0, cx1 - cx0, cy1 - cy0};
+}
+
+PixelRect Image::changedSince(uint64_t id) const {
+    if (id == id_) return {};
+    if (id < changesFrom_ || id > id_) return {0, 0, width_, height_};
+    return changed_;
+}
+
+void Image::ForgetChanges() {
+    changesFrom_ = id_;
+    changed_ = {};
+}
 
 Image Image::Decode(const void* bytes, size_t size, std::string* error, size_t maxPixels) {
     if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) {
@@ -73,7 +111,9 @@ bool Image::WritePng(const std::string& path, std::string* error) const {
         if (error) *error = "empty image";
         return false;
     }
-    if (stbi_write_png(path.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) == 0) {
+    const int comp = format_ == PixelFormat::Coverage8 ? 1 : 4;
+    const void* px = comp == 1 ? static_cast<const void*>(coverage_.data()) : static_cast<const void*>(pixels_.data());
+    if (stbi_write_png(path.c_str(), width_, height_, comp, px, width_ * comp) == 0) {
         if (error) *error = "cannot write " + path;
         return false;
     }
@@ -86,7 +126,9 @@ std::string Image::EncodePng() const {
     auto append = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
     };
-    if (stbi_write_png_to_func(append, &out, width_, height_, 4, pixels_.data(), width_ * 4) == 0) out.clear();
+    const int comp = format_ == PixelFormat::Coverage8 ? 1 : 4;
+    const void* px = comp == 1 ? static_cast<const void*>(coverage_.data()) : static_cast<const void*>(pixels_.data());
+    if (stbi_write_png_to_func(append, &out, width_, height_, comp, px, width_ * comp) == 0) out.clear();
     return out;
 }
 

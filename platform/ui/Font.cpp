@@ -17,7 +17,7 @@ namespace lap::ui {
 
 namespace {
 constexpr int kAtlasStart = 1024;
-constexpr int kAtlasMax = 4096;
+constexpr int kAtlasMax = 2048;  // 4 MiB of coverage; past that, glyphs not drawn lately go
 constexpr int kPad = 2;
 constexpr int kWhite = 4;  // white block edge, px
 constexpr int kMaxPixelSize = 1024;
@@ -83,7 +83,11 @@ struct FontLibrary::Impl {
         int size = 0;
     };
     std::array<Slot, kFontFaceCount> slots{};
-    std::unordered_map<uint64_t, GlyphInfo> glyphs;
+    struct Entry {
+        GlyphInfo info;
+        uint64_t lastUsed = 0;  // draw list that last asked for it
+    };
+    std::unordered_map<uint64_t, Entry> glyphs;
     std::unordered_map<uint64_t, FontMetrics> metrics;
     std::shared_ptr<Image> atlas;
     // Atlases replaced while a draw list was being built: text already in that list points at
@@ -91,7 +95,8 @@ struct FontLibrary::Impl {
     std::vector<std::shared_ptr<Image>> retired;
     int shelfX = 0, shelfY = 0, shelfH = 0;
     int resets = 0;
-    uint64_t generation = 0;  // bumped whenever glyphs may have moved (cleared or grown atlas)
+    uint64_t generation = 0;  // bumped whenever glyphs may have moved (repacked or grown atlas)
+    uint64_t drawList = 1;    // counts draw lists (ReleaseRetiredAtlases)
     bool warnedFull = false;
     GlyphInfo invalid;
 
@@ -120,68 +125,118 @@ struct FontLibrary::Impl {
         return true;
     }
 
-    void resetAtlas(int size) {
+    // A fresh, empty atlas of `size` with the white block; the old one is retired.
+    void newAtlas(int size) {
         ++generation;
         if (atlas) retired.push_back(atlas);
-        atlas = std::make_shared<Image>(size, size, Color::clear());
-        for (int y = 0; y < kWhite; ++y)
-            for (int x = 0; x < kWhite; ++x) atlas->set(x, y, 0xFFFFFFFFu);
+        atlas = std::make_shared<Image>(size, size, PixelFormat::Coverage8);
+        for (int y = 0; y < kWhite; ++y) std::memset(atlas->coverage() + static_cast<size_t>(y) * size, 255, kWhite);
         shelfX = kWhite + kPad;
         shelfY = 0;
         shelfH = kWhite;
         atlas->touch();
     }
 
+    // Room for a w x h bitmap on the current shelves, or false.
+    bool fit(int w, int h, int& outX, int& outY) {
+        const int W = atlas->width(), H = atlas->height();
+        int x = shelfX, y = shelfY, sh = shelfH;
+        if (x + w + kPad > W) {
+            y += sh + kPad;
+            x = kPad;
+            sh = 0;
+        }
+        if (y + h + kPad > H) return false;
+        outX = x;
+        outY = y;
+        shelfX = x + w + kPad;
+        shelfY = y;
+        shelfH = std::max(sh, h);
+        return true;
+    }
+
+    void copyRect(const Image& from, const Rect& r, int toX, int toY) {
+        const int fx = static_cast<int>(r.x), fy = static_cast<int>(r.y), w = static_cast<int>(r.width);
+        for (int y = 0; y < static_cast<int>(r.height); ++y)
+            std::memcpy(atlas->coverage() + static_cast<size_t>(toY + y) * atlas->width() + toX,
+                        from.coverage() + static_cast<size_t>(fy + y) * from.width() + fx, static_cast<size_t>(w));
+    }
+
+    // The largest atlas is full: repack into a fresh one the glyphs asked for in the last
+    // `window` draw lists (this list's first), dropping the rest. Glyphs of this list are placed
+    // first, so they survive whenever they fit at all. Quads already built this list point at
+    // the retired atlas, whose pixels stay until the next list. False when nothing was dropped
+    // (no room can be made).
+    bool evict(uint64_t window) {
+        placed.clear();
+        for (auto& [key, e] : glyphs)
+            if (e.info.valid && e.info.width > 0 && e.info.height > 0)
+                placed.push_back({key, &e, e.lastUsed + window > drawList});
+        const bool dropsSome = std::any_of(placed.begin(), placed.end(), [](const Placed& p) { return !p.keep; });
+        if (!dropsSome) return false;
+        // Newest first, then tall before short (shelves waste less).
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            if (a.keep != b.keep) return a.keep;
+            if (a.entry->lastUsed != b.entry->lastUsed) return a.entry->lastUsed > b.entry->lastUsed;
+            if (a.entry->info.height != b.entry->info.height) return a.entry->info.height > b.entry->info.height;
+            return a.key < b.key;
+        });
+        const std::shared_ptr<Image> old = atlas;
+        newAtlas(old->width());
+        for (Placed& p : placed) {
+            GlyphInfo& g = p.entry->info;
+            int x = 0, y = 0;
+            if (p.keep && fit(g.width, g.height, x, y)) {
+                copyRect(*old, g.atlasRect, x, y);
+                g.atlasRect = Rect(static_cast<float>(x), static_cast<float>(y), g.atlasRect.width, g.atlasRect.height);
+                atlas->touch(PixelRect{x, y, g.width, g.height});
+            } else {
+                glyphs.erase(p.key);
+            }
+        }
+        ++resets;
+        return true;
+    }
+    struct Placed {
+        uint64_t key;
+        Entry* entry;
+        bool keep;
+    };
+    std::vector<Placed> placed;  // scratch of evict()
+
+    // Finds room for a w x h bitmap: grows the atlas up to its largest size, then evicts glyphs
+    // not drawn lately.
+    bool place(int w, int h, int& outX, int& outY) {
+        if (w + 2 * kPad > kAtlasMax || h + 2 * kPad > kAtlasMax) return false;  // larger than any atlas
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (fit(w, h, outX, outY)) return true;
+            const int W = atlas->width();
+            if (W < kAtlasMax) {
+                grow();
+                continue;
+            }
+            if (!warnedFull) {
+                warnedFull = true;
+                Log::Warn("UI glyph atlas full at {}x{}; evicting glyphs not drawn lately", W, W);
+            }
+            // Keep what was drawn in the last second or so, then only this list's glyphs, then
+            // nothing of what is placed (this list is painted again: UiSystem watches resets).
+            if (evict(60) || evict(1) || evict(0)) continue;
+            return false;
+        }
+        return false;
+    }
+
     void grow() {
         ++generation;
         const int old = atlas->width();
-        auto bigger = std::make_shared<Image>(old * 2, old * 2, Color::clear());
+        auto bigger = std::make_shared<Image>(old * 2, old * 2, PixelFormat::Coverage8);
         for (int y = 0; y < old; ++y)
-            std::memcpy(bigger->data() + static_cast<size_t>(y) * bigger->width(), atlas->data() + static_cast<size_t>(y) * old,
-                        static_cast<size_t>(old) * 4);
+            std::memcpy(bigger->coverage() + static_cast<size_t>(y) * bigger->width(), atlas->coverage() + static_cast<size_t>(y) * old,
+                        static_cast<size_t>(old));
         retired.push_back(std::move(atlas));
         atlas = std::move(bigger);
         atlas->touch();
-    }
-
-    // Finds room for a w x h bitmap; grows or, at the largest size, clears the atlas.
-    bool place(int w, int h, int& outX, int& outY) {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const int W = atlas->width(), H = atlas->height();
-            if (w + 2 * kPad > W || h + 2 * kPad > H) {
-                if (W < kAtlasMax) {
-                    grow();
-                    continue;
-                }
-                return false;  // a single glyph larger than the largest atlas
-            }
-            if (shelfX + w + kPad > W) {
-                shelfY += shelfH + kPad;
-                shelfX = kPad;
-                shelfH = 0;
-            }
-            if (shelfY + h + kPad > H) {
-                if (W < kAtlasMax) {
-                    grow();
-                    continue;
-                }
-                // Full at the largest size: start again (callers re-request what they need).
-                ++resets;
-                if (!warnedFull) {
-                    warnedFull = true;
-                    Log::Warn("UI glyph atlas full at {}x{}; clearing it", W, H);
-                }
-                glyphs.clear();
-                resetAtlas(W);
-                continue;
-            }
-            outX = shelfX;
-            outY = shelfY;
-            shelfX += w + kPad;
-            shelfH = std::max(shelfH, h);
-            return true;
-        }
-        return false;
     }
 
     void blit(const FT_Bitmap& bm, int x0, int y0) {
@@ -190,13 +245,14 @@ struct FontLibrary::Impl {
         for (int y = 0; y < h; ++y) {
             const unsigned char* row = pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * pitch
                                                   : bm.buffer + static_cast<ptrdiff_t>(h - 1 - y) * (-pitch);
-            uint32_t* dst = atlas->data() + static_cast<size_t>(y0 + y) * atlas->width() + x0;
-            for (int x = 0; x < w; ++x) {
-                uint32_t a = row[x];
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) a = (row[x >> 3] & (0x80 >> (x & 7))) ? 255u : 0u;
-                dst[x] = a | (a << 8) | (a << 16) | (a << 24);
+            uint8_t* dst = atlas->coverage() + static_cast<size_t>(y0 + y) * atlas->width() + x0;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                for (int x = 0; x < w; ++x) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            } else {
+                std::memcpy(dst, row, static_cast<size_t>(w));
             }
         }
+        atlas->touch(PixelRect{x0, y0, w, h});
     }
 };
 
@@ -204,7 +260,7 @@ std::string FontLibrary::DefaultFontDir() { return (GameDataDir() / "fonts").str
 
 FontLibrary::FontLibrary(std::string fontDir) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
-    m.resetAtlas(kAtlasStart);
+    m.newAtlas(kAtlasStart);
     if (FT_Init_FreeType(&m.lib) != 0) {
         m.lib = nullptr;
         Log::Error("UI fonts: FreeType did not start; text will not be drawn");
@@ -257,30 +313,36 @@ const GlyphInfo& FontLibrary::Glyph(FontFace face, int px, char32_t cp, int outl
     const int slot = m.resolve(face);
     if (slot < 0) return m.invalid;
     const uint64_t key = glyphKey(slot, px, outlinePx, cp);
-    if (auto it = m.glyphs.find(key); it != m.glyphs.end()) return it->second;
+    if (auto it = m.glyphs.find(key); it != m.glyphs.end()) {
+        it->second.lastUsed = m.drawList;
+        return it->second.info;
+    }
+    const auto remember = [&](const GlyphInfo& g) -> const GlyphInfo& {
+        return m.glyphs.insert_or_assign(key, Impl::Entry{g, m.drawList}).first->second.info;
+    };
 
     GlyphInfo info;
     FT_Face f = m.slots[static_cast<size_t>(slot)].face;
-    if (!m.setSize(slot, px)) return m.glyphs.emplace(key, info).first->second;
+    if (!m.setSize(slot, px)) return remember(info);
     FT_UInt gi = FT_Get_Char_Index(f, static_cast<FT_ULong>(cp));
     if (gi == 0 && cp != U'?') gi = FT_Get_Char_Index(f, '?');
-    if (FT_Load_Glyph(f, gi, FT_LOAD_TARGET_LIGHT) != 0) return m.glyphs.emplace(key, info).first->second;
+    if (FT_Load_Glyph(f, gi, FT_LOAD_TARGET_LIGHT) != 0) return remember(info);
     info.advance = static_cast<float>(f->glyph->advance.x) / 64.0f;
 
     FT_Glyph stroked = nullptr;
     const FT_Bitmap* bm = nullptr;
     if (outlinePx == 0) {
-        if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return m.glyphs.emplace(key, info).first->second;
+        if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) return remember(info);
         bm = &f->glyph->bitmap;
         info.left = f->glyph->bitmap_left;
         info.top = f->glyph->bitmap_top;
     } else {
         if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE || m.stroker == nullptr || FT_Get_Glyph(f->glyph, &stroked) != 0)
-            return m.glyphs.emplace(key, info).first->second;
+            return remember(info);
         FT_Stroker_Set(m.stroker, static_cast<FT_Fixed>(outlinePx) * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         if (FT_Glyph_StrokeBorder(&stroked, m.stroker, 0, 1) != 0 || FT_Glyph_To_Bitmap(&stroked, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
             FT_Done_Glyph(stroked);
-            return m.glyphs.emplace(key, info).first->second;
+            return remember(info);
         }
         auto* bg = reinterpret_cast<FT_BitmapGlyph>(stroked);
         bm = &bg->bitmap;
@@ -294,7 +356,6 @@ const GlyphInfo& FontLibrary::Glyph(FontFace face, int px, char32_t cp, int outl
         int x = 0, y = 0;
         if (m.place(info.width, info.height, x, y)) {
             m.blit(*bm, x, y);
-            m.atlas->touch();
             info.atlasRect = Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(info.width),
                                   static_cast<float>(info.height));
         } else {
@@ -303,7 +364,7 @@ const GlyphInfo& FontLibrary::Glyph(FontFace face, int px, char32_t cp, int outl
         }
     }
     if (stroked) FT_Done_Glyph(stroked);
-    return m.glyphs.emplace(key, info).first->second;
+    return remember(info);
 }
 
 float FontLibrary::Kerning(FontFace face, int px, char32_t left, char32_t right) {
@@ -346,12 +407,17 @@ int FontLibrary::atlasResets() const { return impl_->resets; }
 
 uint64_t FontLibrary::atlasGeneration() const { return impl_->generation; }
 
-void FontLibrary::ReleaseRetiredAtlases() { impl_->retired.clear(); }
+void FontLibrary::ReleaseRetiredAtlases() {
+    impl_->retired.clear();
+    ++impl_->drawList;
+    // The renderer uploads once a frame: a fresh record keeps the changed part small.
+    impl_->atlas->ForgetChanges();
+}
 
 void FontLibrary::ClearCache() {
     impl_->glyphs.clear();
     impl_->metrics.clear();
-    impl_->resetAtlas(impl_->atlas->width());
+    impl_->newAtlas(impl_->atlas->width());
 }
 
 }  // namespace lap::ui

@@ -2,11 +2,14 @@
 // Fonts: the game's faces (DejaVu Sans, bundled in data/fonts) rendered with FreeType into one
 // glyph atlas, shared by every Text and TextMesh.
 //
-// Glyphs are rasterised at their real device pixel size (plain coverage, light hinting) on first
-// use and cached by (face, pixel size, outline width, glyph). The atlas is an RGBA8 Image of
-// premultiplied white (coverage in every channel) with a white block for untextured shapes; it
-// starts at 1024x1024, doubles up to 4096x4096 when full, and past that is cleared and refilled
-// (logged). Image::id() changes whenever its pixels change, so the renderer knows to re-upload.
+// Glyphs are rasterised at a pixel size (plain coverage, light hinting) on first use and cached
+// by (face, pixel size, outline width, glyph). Text drawn at an animated scale asks for a few
+// fixed sizes and scales their quads (see UiPainter), so the set of sizes stays small. The atlas
+// is a Coverage8 Image (one byte a texel; drawn as premultiplied white times coverage) with a
+// white block for untextured shapes; it starts at 1024x1024 and grows once to 2048x2048 (4 MiB).
+// When that is full, it is repacked into a fresh atlas with only the glyphs drawn lately
+// (newest first); the old one stays alive until the next draw list, for quads already built.
+// Glyphs add to the atlas in place: Image::changedSince() gives the renderer just the new part.
 //
 // A missing or unreadable font file is logged once; text then measures as empty and draws
 // nothing, and the game keeps running. Main thread only.
@@ -69,16 +72,18 @@ public:
     // Advance width of a UTF-8 line at a pixel size, with kerning and tracking (em fraction).
     float MeasureLine(FontFace face, int pixelSize, std::string_view utf8, float tracking = 0.0f);
 
-    // The atlas (never null). Its size can change when it grows.
+    // The atlas (never null, Coverage8). It is replaced when it grows or is repacked.
     const std::shared_ptr<Image>& atlas() const;
     // Pixel rect of the white block (centre texel is fully white).
     Rect whiteRect() const;
-    // Frees atlases that growing or clearing replaced. Call when no draw list refers to them any
-    // more: the UiSystem does at the start of every draw list.
+    // Starts a draw list: frees atlases that growing or repacking replaced (no list refers to
+    // them any more) and begins a new record of the atlas's changed part. The UiSystem calls it
+    // at the start of every draw list; "drawn lately" counts these calls.
     void ReleaseRetiredAtlases();
-    // Number of times the atlas was cleared because it was full (diagnostics, tests).
+    // Number of times the full atlas was repacked, dropping glyphs (diagnostics; the UiSystem
+    // paints a list again when it happened while painting).
     int atlasResets() const;
-    // Changes whenever placed glyphs may have moved or the atlas was replaced (cleared, grown);
+    // Changes whenever placed glyphs may have moved or the atlas was replaced (repacked, grown);
     // adding glyphs leaves it as it is.
     uint64_t atlasGeneration() const;
     // Drops every cached glyph and clears the atlas (after a big scale change).

@@ -2,6 +2,7 @@
 
 #include "platform/core/Mathf.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -910,6 +911,20 @@ void UiPainter::paintTextGeometry(const Text& t) {
     const Rect r = ctx.rect->rect();
     const float k = ctx.rect->screenScale();  // device px per local unit, before pressed scales
     if (!(k > 0.0f) || !fonts_.hasFace(t.face)) return;
+    // Raster size. Text at its canvas's scale is rasterised at its exact device size. Text under
+    // a Transform scale (a digit popping in) is rasterised at the next quarter-octave step at or
+    // above that size and its quads are scaled down to it, so an animation asks the atlas for a
+    // few sizes instead of a new one every frame. Layout below is in raster px; `ks` maps local
+    // units to them.
+    const Canvas* canvas = ctx.rect->canvas();
+    const float base = canvas != nullptr && canvas->scale() > 0.0f ? canvas->scale() : k;
+    const float rel = k / base;
+    const bool stepped = std::fabs(rel - 1.0f) > 1e-3f;
+    const float stepScale = stepped ? base * std::exp2(std::ceil(std::log2(rel) * 4.0f - 1e-3f) * 0.25f) : k;
+    const auto rasterPx = [&](int size) {
+        return std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * stepScale)), 1, 1024);
+    };
+    const auto rasterScale = [&](int size, int px) { return stepped ? static_cast<float>(px) / static_cast<float>(size) : k; };
 
     // Code points (capitals when asked).
     chars_.clear();
@@ -919,9 +934,9 @@ void UiPainter::paintTextGeometry(const Text& t) {
         chars_.push_back(t.upperCase ? upper(c) : c);
     }
 
-    const auto layout = [&](int px) {
+    const auto layout = [&](int px, float ks) {
         lines_.clear();
-        const float wrapW = r.width * k;
+        const float wrapW = r.width * ks;
         const bool wrap = t.horizontalOverflow == HorizontalWrapMode::Wrap && wrapW > 0.0f;
         const float track = t.tracking * static_cast<float>(px);
         size_t lineStart = 0;
@@ -968,8 +983,9 @@ void UiPainter::paintTextGeometry(const Text& t) {
     };
 
     int size = std::max(t.fontSize, 1);
-    int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * k)), 1, 1024);
-    layout(px);
+    int px = rasterPx(size);
+    float ks = rasterScale(size, px);
+    layout(px, ks);
     if (t.bestFit) {
         const int minSize = std::clamp(t.minFontSize, 1, size);
         while (size > minSize) {
@@ -978,17 +994,18 @@ void UiPainter::paintTextGeometry(const Text& t) {
             float widest = 0.0f;
             for (const Line& l : lines_) widest = std::max(widest, l.width);
             const float h = fm.ascender + fm.descender + lineH * static_cast<float>(lines_.size() - 1);
-            const bool fitsW = t.horizontalOverflow == HorizontalWrapMode::Overflow ? widest <= r.width * k + 0.5f : true;
-            if (h <= r.height * k + 0.5f && fitsW && widest <= r.width * k + 0.5f) break;
+            const bool fitsW = t.horizontalOverflow == HorizontalWrapMode::Overflow ? widest <= r.width * ks + 0.5f : true;
+            if (h <= r.height * ks + 0.5f && fitsW && widest <= r.width * ks + 0.5f) break;
             --size;
-            px = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * k)), 1, 1024);
-            layout(px);
+            px = rasterPx(size);
+            ks = rasterScale(size, px);
+            layout(px, ks);
         }
     }
 
     const FontMetrics fm = fonts_.Metrics(t.face, px);
     const float lineH = fm.lineHeight * t.lineSpacing;
-    const float Wpx = r.width * k, Hpx = r.height * k;
+    const float Wpx = r.width * ks, Hpx = r.height * ks;
     size_t lineCount = lines_.size();
     if (t.verticalOverflow == VerticalWrapMode::Truncate) {
         // Keep the lines that fit (always the first).
@@ -1000,9 +1017,9 @@ void UiPainter::paintTextGeometry(const Text& t) {
     if (row == 1) baseline0 = (Hpx - (fm.capHeight + extra)) * 0.5f + fm.capHeight;  // centred on cap height
     else if (row == 2) baseline0 = Hpx - fm.descender - extra;
 
-    const int outlinePx = t.outlineWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(t.outlineWidth * k))) : 0;
+    const int outlinePx = t.outlineWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(t.outlineWidth * ks))) : 0;
     const float track = t.tracking * static_cast<float>(px);
-    const float inv = 1.0f / k;
+    const float inv = 1.0f / ks;
     const Color fillColor = t.color * t.stateTint();
     const Color outlineColor = {t.outlineColor.r, t.outlineColor.g, t.outlineColor.b, t.outlineColor.a * fillColor.a};
     const Color shadowColor = {t.shadowColor.r, t.shadowColor.g, t.shadowColor.b, t.shadowColor.a * fillColor.a};

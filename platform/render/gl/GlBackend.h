@@ -108,6 +108,8 @@ private:
         TextureWrapMode wrap = TextureWrapMode::Repeat;
         bool mips = false;
         int aniso = 1;
+        int width = 0, height = 0;  // UI textures: the size and format uploaded
+        bool coverage = false;
     };
     struct Target {
         gl::Framebuffer fbo;

@@ -292,17 +292,42 @@ GLuint GlBackend::uiTexture(const Image* img) {
     if (it == uiTextures_.end()) it = uiTextures_.emplace(img, GpuTexture{}).first;
     GpuTexture& g = it->second;
     g.lastUsed = frameCounter_;
-    if (!g.tex || g.imageId != img->id() || g.image != img) {
-        const bool fresh = !g.tex;
-        if (fresh) g.tex = gl::MakeTexture();
+    const bool coverage = img->format() == PixelFormat::Coverage8;
+    // An address can come back for another picture (a freed atlas): a new size or format is a
+    // new upload.
+    if (!g.tex || g.image != img || g.width != img->width() || g.height != img->height() || g.coverage != coverage) {
+        if (!g.tex) g.tex = gl::MakeTexture();
         st_.bindTexture(0, GL_TEXTURE_2D, g.tex.get());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width(), img->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, img->data());
+        if (coverage) {
+            // One byte a texel, read as premultiplied white: (c, c, c, c).
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img->width(), img->height(), 0, GL_RED, GL_UNSIGNED_BYTE, img->coverage());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width(), img->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, img->data());
+        }
+        const GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        for (GLenum c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + c, coverage ? GL_RED : rgba[c]);
         g.image = img;
         g.imageId = img->id();
+        g.width = img->width();
+        g.height = img->height();
+        g.coverage = coverage;
         g.filter = FilterMode::Bilinear;
         g.wrap = TextureWrapMode::Clamp;
         g.mips = false;
         applyTextureParams(g, QualitySettings::current(), true);
+    } else if (g.imageId != img->id()) {
+        // Only the part that changed since the last upload (glyphs added to the atlas).
+        const PixelRect r = img->changedSince(g.imageId);
+        st_.bindTexture(0, GL_TEXTURE_2D, g.tex.get());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, img->width());
+        if (coverage)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RED, GL_UNSIGNED_BYTE,
+                            img->coverage() + static_cast<size_t>(r.y) * img->width() + r.x);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                            img->data() + static_cast<size_t>(r.y) * img->width() + r.x);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        g.imageId = img->id();
     }
     return g.tex.get();
 }

@@ -218,6 +218,28 @@ TEST_F(Draw720, TextQuadsSitInTheirLabelsAndUseTheAtlas) {
               20.0f);
 }
 
+// A digit popping in (scale 1.6 -> 1 over many frames) is drawn from a few raster sizes whose
+// quads are scaled, not rasterised anew at every frame's size; it still appears at its scale.
+TEST_F(Draw720, ScaledTextUsesAFewRasterSizes) {
+    GameObject* hud = CreateCanvas(scene(), "HUD");
+    Text* digit = CreateText(*hud, "countdown", "3", style::display, Place::At({0.5f, 0.5f}, {}, {600, 400}));
+    digit->outlineWidth = 3.0f;
+    frame();
+    const float restHeight = digit->lastLayout().at(0).screenBounds.height;
+    int atlasChanges = 0;
+    for (int i = 0; i <= 30; ++i) {
+        const float scale = 1.6f - 0.6f * static_cast<float>(i) / 30.0f;
+        digit->transform().setLocalScale({scale, scale, 1.0f});
+        const uint64_t id = ui->fonts().atlas()->id();
+        frame();
+        if (ui->fonts().atlas()->id() != id) ++atlasChanges;
+        ASSERT_EQ(digit->lastLayout().size(), 1u);
+        EXPECT_NEAR(digit->lastLayout()[0].screenBounds.height / restHeight, scale, 0.03f) << scale;
+    }
+    // Quarter-octave steps above 1: 1.68, 1.41 and 1.19 (the rest size was already there).
+    EXPECT_LE(atlasChanges, 3);
+}
+
 TEST_F(Draw720, WrappingAlignmentAndOutline) {
     GameObject* c = CreateCanvas(scene(), "c");
     Text* t = CreateText(*c, "body", "one two three four five six", style::body, Place::At({0.5f, 0.5f}, {}, {200, 400}),

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace lap;
 using namespace lap::ui;
@@ -66,15 +68,13 @@ TEST(FontLibrary, GlyphsLandInTheAtlasAndOutlinesAreWider) {
     const GlyphInfo g = fonts.Glyph(FontFace::Bold, 48, U'O');
     ASSERT_TRUE(g.valid);
     EXPECT_NE(fonts.atlas()->id(), id0);  // changed pixels: the renderer re-uploads
-    // Coverage is in the atlas where the glyph says (premultiplied white: all channels equal).
+    // Coverage is in the atlas where the glyph says, one byte a texel.
     const lap::Image& a = *fonts.atlas();
+    ASSERT_EQ(a.format(), PixelFormat::Coverage8);
     int inked = 0;
     for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-            const uint32_t p = a.at(static_cast<int>(g.atlasRect.x) + x, static_cast<int>(g.atlasRect.y) + y);
-            EXPECT_EQ(p & 0xFF, p >> 24);
-            if ((p >> 24) > 128) ++inked;
-        }
+        for (int x = 0; x < g.width; ++x)
+            if (a.coverageAt(static_cast<int>(g.atlasRect.x) + x, static_cast<int>(g.atlasRect.y) + y) > 128) ++inked;
     EXPECT_GT(inked, g.width * g.height / 5);
     const GlyphInfo o = fonts.Glyph(FontFace::Bold, 48, U'O', 3);
     ASSERT_TRUE(o.valid);
@@ -82,33 +82,72 @@ TEST(FontLibrary, GlyphsLandInTheAtlasAndOutlinesAreWider) {
     EXPECT_NEAR(o.left, g.left - 3, 1);
     // The white block is white.
     const Rect w = fonts.whiteRect();
-    EXPECT_EQ(a.at(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 0xFFFFFFFFu);
+    EXPECT_EQ(a.coverageAt(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 255);
     // A second request is the cached glyph: the atlas does not change.
     const uint64_t id1 = fonts.atlas()->id();
     fonts.Glyph(FontFace::Bold, 48, U'O');
     EXPECT_EQ(fonts.atlas()->id(), id1);
+    // A renderer that uploaded the last list's atlas needs only the next list's new glyph box.
+    fonts.ReleaseRetiredAtlases();
+    const GlyphInfo q = fonts.Glyph(FontFace::Bold, 48, U'Q');
+    ASSERT_TRUE(q.valid);
+    const PixelRect changed = fonts.atlas()->changedSince(id1);
+    EXPECT_EQ(changed, (PixelRect{static_cast<int>(q.atlasRect.x), static_cast<int>(q.atlasRect.y), q.width, q.height}));
 }
 
-TEST(FontLibrary, TheAtlasGrowsThenStartsOverWhenFull) {
+TEST(FontLibrary, TheAtlasIsBoundedAndEvictsGlyphsNotDrawnLately) {
     FontLibrary fonts;
     EXPECT_EQ(fonts.atlas()->width(), 1024);
     LogCapture logs;
-    // Huge glyphs: a few fill 1024, then 2048, then 4096; past that the atlas is cleared.
+    // Huge glyphs, one draw list each: a few fill 1024, then 2048; past that the glyphs of the
+    // oldest lists make room, and the atlas never grows further.
     int valid = 0;
     for (char32_t c = U'A'; c <= U'Z'; ++c) {
+        fonts.ReleaseRetiredAtlases();  // a new draw list
         const GlyphInfo& g = fonts.Glyph(FontFace::Bold, 1000, c);
         if (g.valid) ++valid;
         // Every glyph handed out lies inside the current atlas.
         EXPECT_LE(g.atlasRect.xMax(), static_cast<float>(fonts.atlas()->width()));
         EXPECT_LE(g.atlasRect.yMax(), static_cast<float>(fonts.atlas()->height()));
+        EXPECT_LE(fonts.atlas()->width(), 2048);
     }
     EXPECT_EQ(valid, 26);
-    EXPECT_EQ(fonts.atlas()->width(), 4096);
+    EXPECT_EQ(fonts.atlas()->width(), 2048);
     EXPECT_GE(fonts.atlasResets(), 1);
     EXPECT_EQ(logs.count("glyph atlas full"), 1);
-    // After a reset the white block is back.
+    // After a repack the white block is back.
     const Rect w = fonts.whiteRect();
-    EXPECT_EQ(fonts.atlas()->at(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 0xFFFFFFFFu);
+    EXPECT_EQ(fonts.atlas()->coverageAt(static_cast<int>(w.x + 1), static_cast<int>(w.y + 1)), 255);
+}
+
+TEST(FontLibrary, ARepackKeepsTheGlyphsOfTheCurrentListWithTheirPixels) {
+    FontLibrary fonts;
+    // An old list's glyphs, then this list's small glyph, then huge ones until the atlas repacks.
+    fonts.ReleaseRetiredAtlases();
+    for (char32_t c = U'A'; c <= U'F'; ++c) fonts.Glyph(FontFace::Bold, 600, c);
+    for (int i = 0; i < 80; ++i) fonts.ReleaseRetiredAtlases();
+    const GlyphInfo small = fonts.Glyph(FontFace::Regular, 40, U'g');
+    ASSERT_TRUE(small.valid);
+    const std::shared_ptr<Image> before = fonts.atlas();
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            pixels.push_back(before->coverageAt(static_cast<int>(small.atlasRect.x) + x, static_cast<int>(small.atlasRect.y) + y));
+    const int resets = fonts.atlasResets();
+    for (char32_t c = U'G'; c <= U'Z' && fonts.atlasResets() == resets; ++c) fonts.Glyph(FontFace::Bold, 600, c);
+    ASSERT_GT(fonts.atlasResets(), resets);
+    ASSERT_NE(fonts.atlas(), before);  // a fresh atlas: quads built before still read the old one
+    // The small glyph moved with its pixels; the old list's big glyphs were dropped.
+    const GlyphInfo& moved = fonts.Glyph(FontFace::Regular, 40, U'g');
+    ASSERT_TRUE(moved.valid);
+    size_t i = 0;
+    for (int y = 0; y < moved.height; ++y)
+        for (int x = 0; x < moved.width; ++x, ++i)
+            ASSERT_EQ(fonts.atlas()->coverageAt(static_cast<int>(moved.atlasRect.x) + x, static_cast<int>(moved.atlasRect.y) + y),
+                      pixels[i]);
+    const uint64_t id = fonts.atlas()->id();
+    fonts.Glyph(FontFace::Bold, 600, U'A');  // dropped: rasterised again
+    EXPECT_NE(fonts.atlas()->id(), id);
 }
 
 TEST(FontLibrary, AReplacedAtlasLivesUntilTheNextDrawListStarts) {

@@ -69,6 +69,10 @@ inline void sample(const Image* img, Vector2 uv, bool premul, float out[4]) {
     }
     const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(img->width())), 0, img->width() - 1);
     const int y = std::clamp(static_cast<int>(uv.y * static_cast<float>(img->height())), 0, img->height() - 1);
+    if (img->format() == PixelFormat::Coverage8) {
+        out[0] = out[1] = out[2] = out[3] = static_cast<float>(img->coverageAt(x, y)) / 255.0f;  // premultiplied white
+        return;
+    }
     unpack(img->at(x, y), out);
     if (!premul)
         for (int i = 0; i < 3; ++i) out[i] *= out[3];
