@@ -1,6 +1,7 @@
 // Frames per second of the GL renderer at 1280x720 on this machine's GL (Mesa llvmpipe under Xvfb
-// on the dev box and CI), per quality level, with draw calls and triangles per frame; and the GL
-// start-up time (window, context, backend, shaders, first frame).
+// on the dev box and CI), per quality level, with draw calls and triangles per frame; the cost of
+// each pass from GL timer queries; and the GL start-up time (window, context, backend, shaders,
+// first frame).
 //
 // Run: build-*/bench/render/bench_render [--benchmark_filter=...]
 // Set LAPLINE_BENCH_SHOTS=DIR to also write one PNG per quality level there.
@@ -34,7 +35,7 @@ struct Rig {
     bench::BenchSceneInfo info;
     std::string error;
 
-    bool open() {
+    bool open(bool timePasses = false) {
         std::string why;
         window = testing::OpenTestWindow(kWidth, kHeight, why);
         if (!window) {
@@ -42,7 +43,9 @@ struct Rig {
             return false;
         }
         window->SetVsync(false);
-        auto backend = CreateGlRenderBackend(*window, {}, &why);
+        GlBackendOptions options;
+        options.timePasses = timePasses;
+        auto backend = CreateGlRenderBackend(*window, options, &why);
         if (!backend) {
             error = why;
             return false;
@@ -112,6 +115,39 @@ void BM_Frame(benchmark::State& state) {
     QualitySettings::SetQualityLevel(2);
 }
 BENCHMARK(BM_Frame)->DenseRange(0, 3)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where a frame's time goes on the GPU (the software rasteriser's threads on the dev box), per
+// quality level: each pass between GL timer queries, median ms over the timed frames. Timing
+// waits for each pass, so these frames are slower than BM_Frame's; compare passes, not totals.
+void BM_PassCost(benchmark::State& state) {
+    testing::DisplayServer::Ensure();  // outlives the rig (statics die in reverse order)
+    static Rig timed;
+    static bool opened = timed.open(true);
+    if (!opened) {
+        state.SkipWithError(("no GL: " + timed.error).c_str());
+        return;
+    }
+    const int level = static_cast<int>(state.range(0));
+    QualitySettings::SetQualityLevel(level);
+    float t = 0.0f;
+    for (int i = 0; i < 60; ++i) timed.frame(t += 1.0f / 60.0f);
+    std::vector<float> ms[RenderStats::PassCount];
+    for (auto _ : state) {
+        timed.frame(t += 1.0f / 60.0f);
+        const RenderStats& s = timed.render->stats();
+        for (int p = 0; p < RenderStats::PassCount; ++p)
+            if (s.passMs[p] >= 0.0f) ms[p].push_back(s.passMs[p]);
+    }
+    const char* names[RenderStats::PassCount] = {"shadow_ms", "opaque_ms", "sky_ms", "translucent_ms", "blur_ms", "ui_ms"};
+    for (int p = 0; p < RenderStats::PassCount; ++p) {
+        if (ms[p].empty()) continue;
+        std::sort(ms[p].begin(), ms[p].end());
+        state.counters[names[p]] = ms[p][ms[p].size() / 2];
+    }
+    state.SetLabel(QualitySettings::name(level));
+    QualitySettings::SetQualityLevel(2);
+}
+BENCHMARK(BM_PassCost)->DenseRange(0, 3)->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An empty frame (nothing but the swap through Xvfb): what presenting costs on this runner.
 void BM_EmptyFrame(benchmark::State& state) {

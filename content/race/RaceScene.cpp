@@ -1,6 +1,7 @@
 #include "content/race/RaceScene.h"
 
 #include "content/cars/CarTemplates.h"
+#include "content/race/FinishWarmUp.h"
 #include "content/race/RaceHud.h"
 #include "content/race/RaceSounds.h"
 #include "content/scenes/FpsOverlay.h"
@@ -66,6 +67,9 @@ void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
     own->setClip(sounds.ready);  // played by the tap to start
     auto* gameUI = camObj->AddComponent<game::GameUI>();
     auto* chase = camObj->AddComponent<game::VehicleCamera>();
+    auto* warmUp = camObj->AddComponent<FinishWarmUp>();
+    warmUp->gameUI = gameUI;
+    warmUp->blur = blur;
     gameUI->gameSounds.ready = sounds.ready;
     gameUI->gameSounds.three = sounds.three;
     gameUI->gameSounds.two = sounds.two;

@@ -4,6 +4,7 @@
 
 namespace lap {
 
+void BlurEffect::Prepare() { detail::Registry().blurPrepareAsked = true; }
 void BlurEffect::OnEnable() { detail::Registry().blurs.add(this); }
 void BlurEffect::OnDisable() { detail::Registry().blurs.remove(this); }
 void BlurEffect::OnDestroy() { detail::Registry().blurs.remove(this); }

@@ -19,6 +19,12 @@ public:
     // Construct the component with setEnabled(false) first when it should start off; the race
     // switches it on for pause and results.
 
+    // Asks the renderer to make the blur ready while it is still off (its targets, and the code
+    // the software rasteriser compiles at a program's first draw, one program a frame), so the
+    // frame that switches it on costs no more than the others. Call a second or more ahead (the
+    // race does in its last sector); calling again changes nothing. Main thread only.
+    void Prepare();
+
 protected:
     void OnEnable() override;
     void OnDisable() override;

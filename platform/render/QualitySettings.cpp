@@ -8,15 +8,17 @@ namespace {
 
 // The four levels. Costs were measured on the software rasteriser (see the renderer notes):
 // very low and low keep shadows baked and fog per vertex and draw the 3D view at a reduced scale;
-// medium is the 60 fps target at 1280x720; high spends on shadows, lights and particles.
+// medium is the 60 fps target at 1280x720: fog per vertex too, and a per-pixel highlight only on
+// paint and materials glossy enough to show one (water, not dry ground); high spends on shadows,
+// lights and particles.
 constexpr QualityLevel kBaseLevels[QualitySettings::kLevelCount] = {
-    {"very low", 0.5f, ShadowMode::Baked, 0, 0, 0.0f, false, 0, false, false, true, 0, false, 64, false, 150.0f,
+    {"very low", 0.5f, ShadowMode::Baked, 0, 0, 0.0f, false, 0, false, false, 0.0f, true, 0, false, 64, false, 150.0f,
      0.25f, false, 1, 0.25f, 1},
-    {"low", 0.75f, ShadowMode::Blobs, 0, 0, 0.0f, false, 0, true, false, true, 0, true, 128, false, 250.0f, 0.5f,
+    {"low", 0.75f, ShadowMode::Blobs, 0, 0, 0.0f, false, 0, true, false, 0.0f, true, 0, true, 128, false, 250.0f, 0.5f,
      false, 1, 0.25f, 1},
-    {"medium", 1.0f, ShadowMode::Dynamic, 1024, 1, 60.0f, false, 0, true, true, false, 2, false, 256, false, 400.0f,
+    {"medium", 1.0f, ShadowMode::Dynamic, 1024, 1, 60.0f, false, 0, true, true, 0.2f, true, 2, false, 256, false, 400.0f,
      0.75f, false, 1, 0.25f, 1},
-    {"high", 1.0f, ShadowMode::Dynamic, 2048, 4, 120.0f, true, 4, true, true, false, 6, false, 1024, true, 800.0f,
+    {"high", 1.0f, ShadowMode::Dynamic, 2048, 4, 120.0f, true, 4, true, true, 0.0f, false, 6, false, 1024, true, 800.0f,
      1.0f, true, 4, 0.5f, 2},
 };
 

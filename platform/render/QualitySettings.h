@@ -29,6 +29,7 @@ struct QualityLevel {
     int msaaSamples = 0;             // 0 off; only high asks for 4 (and never on software GL)
     bool perPixelLighting = true;    // false: Lambert + hemispheric ambient per vertex
     bool specular = true;            // Blinn-Phong highlight and car-paint fresnel
+    float specularFloor = 0.0f;      // materials with less specular get no highlight (paint always does)
     bool perVertexFog = false;
     int maxPointLights = 2;
     bool glowSprites = false;        // point lights also drawn as additive glow sprites

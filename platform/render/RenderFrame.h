@@ -108,6 +108,7 @@ struct FrameBlur {
     float scale = 0.25f;
     int iterations = 1;
     bool reuse = false;              // the scene is frozen: the last blurred picture may be reused
+    bool prepare = false;            // a panel will want the blur soon: make it ready ahead (once)
 };
 
 struct RenderFrame {
@@ -145,6 +146,10 @@ struct RenderStats {
     int blurPasses = 0;
     int culled = 0;                  // renderers rejected by frustum, distance or share
     float cpuMilliseconds = 0.0f;    // gather + submit on the CPU
+    // GPU time of each pass, ms (GL timer queries; only when the backend was asked to time
+    // them, else -1). The rasteriser's work shows here, not in cpuMilliseconds.
+    enum Pass { Shadow, Opaque, Sky, Translucent, Blur, Ui, PassCount };
+    float passMs[PassCount] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
 };
 
 }  // namespace lap

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lap {
 
@@ -256,6 +257,7 @@ void RenderSystem::gather(float dt) {
         }
     }
     frame_.blur.enabled = blurOn;
+    frame_.blur.prepare = std::exchange(detail::Registry().blurPrepareAsked, false);
     frame_.blur.scale = frame_.quality.blurScale;
     frame_.blur.iterations = frame_.quality.blurIterations;
     // A frozen scene (paused) with a still camera may reuse the last blurred picture.

@@ -51,6 +51,7 @@ struct RenderRegistry {
     RegistryList<ParticleSystem> particles;
     RegistryList<BlurEffect> blurs;
     RegistryList<RenderSettings> settings;
+    bool blurPrepareAsked = false;  // BlurEffect::Prepare since the last frame
     // Registration counter for deterministic tie-breaks (creation order of enabling).
     unsigned long long enableCounter = 0;
 };

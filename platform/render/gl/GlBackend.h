@@ -12,6 +12,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -136,7 +138,10 @@ private:
     void drawParticlesAndBlobs(const RenderFrame& f, bool blobsOnly, bool particlesOnly);
     void drawUiWorld(const RenderFrame& f);
     void drawUiScreen(const RenderFrame& f);
-    void blurPasses(const RenderFrame& f, GLuint sourceTexture, int sw, int sh);
+    void blurPasses(const RenderFrame& f, GLuint sourceFbo, int sw, int sh);
+    void blurDraws(const RenderFrame& f, int bw, int bh);
+    void warmBlur(const RenderFrame& f, int bw, int bh);
+    static int blurSize(int screen, float scale) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(screen) * scale))); }
     void compositeBlur(const RenderFrame& f);
     void uploadStream(GLuint buffer, GLenum target, size_t& capacity, const void* data, size_t bytes);
     void sweep();
@@ -167,6 +172,31 @@ private:
         bool on_;
     };
 
+    // GL timer queries around the passes (options_.timePasses). Each is read as its pass ends,
+    // which waits for the pass: timing serialises the frame, so benchmarks only.
+    struct PassTimer {
+        GlBackend* self;
+        RenderStats::Pass pass;
+        bool on;
+        PassTimer(GlBackend* b, RenderStats::Pass p) : self(b), pass(p), on(b->options_.timePasses) {
+            if (!on) return;
+            if (self->passQuery_ == 0) glGenQueries(1, &self->passQuery_);
+            glBeginQuery(GL_TIME_ELAPSED, self->passQuery_);
+        }
+        ~PassTimer() {
+            if (!on) return;
+            glEndQuery(GL_TIME_ELAPSED);
+            GLuint64 ns = 0;
+            glGetQueryObjectui64v(self->passQuery_, GL_QUERY_RESULT, &ns);
+            // A pass can run twice in a frame (the blur's passes and its composite): they add up.
+            float& ms = self->stats_.passMs[pass];
+            ms = std::max(ms, 0.0f) + static_cast<float>(static_cast<double>(ns) * 1e-6);
+        }
+        PassTimer(const PassTimer&) = delete;
+        PassTimer& operator=(const PassTimer&) = delete;
+    };
+    GLuint passQuery_ = 0;
+
     std::unordered_map<uint32_t, ProgramInfo> meshPrograms_;
     ProgramInfo fixed_[8];
     std::unordered_map<uint64_t, GpuMesh> meshes_;
@@ -196,6 +226,7 @@ private:
     gl::Texture shadowTex_;
     int shadowRes_ = 0;
     bool blurValid_ = false;
+    int blurWarmed_ = 0;  // 0 not asked, 1-2 warming (one program a frame), 3 warm
 
     bool haveReadable_ = false;
     int readW_ = 0, readH_ = 0;

@@ -14,16 +14,21 @@ namespace lap::glbackend {
 
 void GlBackend::blurPasses(const RenderFrame& f, GLuint sourceFbo, int sw, int sh) {
     Group group(debugGroups_, "panel blur");
-    const int bw = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.width) * f.blur.scale)));
-    const int bh = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.height) * f.blur.scale)));
+    const int bw = blurSize(f.width, f.blur.scale), bh = blurSize(f.height, f.blur.scale);
     ensureTarget(blurA_, bw, bh, false, true);
     ensureTarget(blurB_, bw, bh, false, true);
-    // Downsample with a linear blit.
+    // The scene at the blur's size (a copy) or larger (a linear downsample).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sourceFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurA_.fbo.get());
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, sw == bw && sh == bh ? GL_NEAREST : GL_LINEAR);
     st_.invalidate();
     ++stats_.blurPasses;
+    st_.scissor(false);
+    blurDraws(f, bw, bh);
+    blurValid_ = true;
+}
+
+void GlBackend::blurDraws(const RenderFrame& f, int bw, int bh) {
     ProgramInfo* p = fixedProgram(ShaderFamily::BlurPass);
     st_.useProgram(p->program.get());
     st_.bindVertexArray(emptyVao_.get());
@@ -31,7 +36,6 @@ void GlBackend::blurPasses(const RenderFrame& f, GLuint sourceFbo, int sw, int s
     st_.depthWrite(false);
     st_.blend(Blend::Off);
     st_.cull(false);
-    st_.scissor(false);
     st_.viewport(0, 0, bw, bh);
     const float spread = f.blur.spread;
     for (int it = 0; it < std::max(1, f.blur.iterations); ++it) {
@@ -47,7 +51,24 @@ void GlBackend::blurPasses(const RenderFrame& f, GLuint sourceFbo, int sw, int s
         stats_.triangles += 2;
         stats_.blurPasses += 2;
     }
-    blurValid_ = true;
+}
+
+void GlBackend::warmBlur(const RenderFrame& f, int bw, int bh) {
+    // One program a frame, drawn into a single pixel before the scene covers it: the software
+    // rasteriser compiles a program's code at its first draw, which would otherwise all land on
+    // the frame a panel opens.
+    Group group(debugGroups_, "panel blur warm-up");
+    st_.scissor(true);
+    glScissor(0, 0, 1, 1);
+    if (blurWarmed_ == 1) {
+        ensureTarget(blurA_, bw, bh, false, true);
+        ensureTarget(blurB_, bw, bh, false, true);
+        blurDraws(f, bw, bh);
+    } else {
+        compositeBlur(f);
+    }
+    st_.scissor(false);
+    ++blurWarmed_;
 }
 
 void GlBackend::compositeBlur(const RenderFrame& f) {
@@ -60,7 +81,6 @@ void GlBackend::compositeBlur(const RenderFrame& f) {
     st_.depthWrite(false);
     st_.blend(Blend::Off);
     st_.cull(false);
-    st_.scissor(false);
     st_.bindTexture(0, GL_TEXTURE_2D, blurA_.color.get());
     glUniform4f(p->uTintDarken, f.blur.tint.r, f.blur.tint.g, f.blur.tint.b, f.blur.darken);
     glDrawArrays(GL_TRIANGLES, 0, 3);

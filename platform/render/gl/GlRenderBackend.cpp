@@ -34,6 +34,7 @@ void GlBackend::Render(const RenderFrame& f) {
         }
         ++texParamsVersion_;
         blurValid_ = false;
+        if (blurWarmed_ != 0) blurWarmed_ = 1;  // new programs: warm them again
     }
     if ((frameCounter_ % 120) == 0 || (sweepAfter_ != 0 && frameCounter_ >= sweepAfter_)) sweep();
 
@@ -42,12 +43,23 @@ void GlBackend::Render(const RenderFrame& f) {
     const QualityLevel& q = f.quality;
     const int samples = info_.software ? 0 : q.msaaSamples;
     const float scale = Clamp(q.renderScale, 0.25f, 1.0f);
-    const bool offscreen = has3D && (scale < 1.0f || f.blur.enabled || samples > 0);
-    const int sw = offscreen ? std::max(1, static_cast<int>(std::lround(static_cast<float>(W) * scale))) : W;
-    const int sh = offscreen ? std::max(1, static_cast<int>(std::lround(static_cast<float>(H) * scale))) : H;
-    const bool reuseBlur = f.blur.enabled && f.blur.reuse && blurValid_ && blurA_.w ==
-                               std::max(1, static_cast<int>(std::lround(static_cast<float>(W) * f.blur.scale)));
+    const int bw = blurSize(W, f.blur.scale), bh = blurSize(H, f.blur.scale);
+    const bool reuseBlur = f.blur.enabled && f.blur.reuse && blurValid_ && blurA_.w == bw && blurA_.h == bh;
     if (!f.blur.enabled) blurValid_ = false;
+    // Behind a panel (pause, results) the scene is drawn straight at the blur's size, in a corner
+    // of the window's own back buffer: a sixteenth of the pixels at 1/4 (the blur takes the
+    // detail anyway), and the framebuffer formats of every other frame, so the software
+    // rasteriser compiles no new shader variants on the frame a panel opens.
+    const bool blurNow = has3D && f.blur.enabled && !reuseBlur;
+    const bool offscreen = has3D && !blurNow && (scale < 1.0f || samples > 0);
+    int sw = offscreen ? std::max(1, static_cast<int>(std::lround(static_cast<float>(W) * scale))) : W;
+    int sh = offscreen ? std::max(1, static_cast<int>(std::lround(static_cast<float>(H) * scale))) : H;
+    if (blurNow) {
+        sw = bw;
+        sh = bh;
+    }
+    if (has3D && !f.blur.enabled && f.blur.prepare && blurWarmed_ == 0) blurWarmed_ = 1;
+    if (blurWarmed_ == 1 || blurWarmed_ == 2) warmBlur(f, bw, bh);
 
     st_.scissor(false);
     if (has3D && !reuseBlur) {
@@ -85,12 +97,21 @@ void GlBackend::Render(const RenderFrame& f) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         Group scene(debugGroups_, "scene");
-        drawItems(f, f.opaque, 0, false);
-        if (!f.blobs.empty()) drawParticlesAndBlobs(f, true, false);
-        drawSky(f);
-        drawItems(f, f.translucent, translucentSlot, true);
-        drawUiWorld(f);
-        drawParticlesAndBlobs(f, false, true);
+        {
+            const PassTimer timer(this, RenderStats::Opaque);
+            drawItems(f, f.opaque, 0, false);
+            if (!f.blobs.empty()) drawParticlesAndBlobs(f, true, false);
+        }
+        {
+            const PassTimer timer(this, RenderStats::Sky);
+            drawSky(f);
+        }
+        {
+            const PassTimer timer(this, RenderStats::Translucent);
+            drawItems(f, f.translucent, translucentSlot, true);
+            drawUiWorld(f);
+            drawParticlesAndBlobs(f, false, true);
+        }
         if (offscreen) {
             if (samples > 0) {
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_.get());
@@ -98,16 +119,16 @@ void GlBackend::Render(const RenderFrame& f) {
                 glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
                 st_.invalidate();
             }
-            if (f.blur.enabled) {
-                blurPasses(f, scene_.fbo.get(), sw, sh);
-            } else {
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo.get());
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                glBlitFramebuffer(0, 0, sw, sh, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-                st_.invalidate();
-                ++stats_.drawCalls;
-                ++stats_.triangles;
-            }
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo.get());
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, sw, sh, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            st_.invalidate();
+            ++stats_.drawCalls;
+            ++stats_.triangles;
+        }
+        if (blurNow) {
+            const PassTimer timer(this, RenderStats::Blur);
+            blurPasses(f, 0, sw, sh);
         }
     } else if (!has3D) {
         st_.bindFramebuffer(0);
@@ -116,8 +137,15 @@ void GlBackend::Render(const RenderFrame& f) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (has3D && f.blur.enabled) compositeBlur(f);
-    drawUiScreen(f);
+    if (has3D && f.blur.enabled) {
+        const PassTimer timer(this, RenderStats::Blur);
+        st_.scissor(false);
+        compositeBlur(f);
+    }
+    {
+        const PassTimer timer(this, RenderStats::Ui);
+        drawUiScreen(f);
+    }
     haveReadable_ = true;
     stats_.cpuMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     // A presented frame's back buffer is undefined after the swap; only an unpresented one is read.
@@ -204,13 +232,15 @@ bool CompileAllShaderVariants(bool es, std::string* log) {
         };
         for (MaterialKind k : kinds)
             for (int t = 0; t < 2; ++t)
-                for (int s = 0; s < 2; ++s) {
-                    ShaderVariant v;
-                    v.kind = k;
-                    v.textured = t != 0;
-                    v.shadowed = s != 0;
-                    if (!build(v, "material shader")) return false;
-                }
+                for (int s = 0; s < 2; ++s)
+                    for (int g = 0; g < 2; ++g) {
+                        ShaderVariant v;
+                        v.kind = k;
+                        v.textured = t != 0;
+                        v.shadowed = s != 0;
+                        v.glossy = g != 0;
+                        if (!build(v, "material shader")) return false;
+                    }
         for (ShaderFamily f : fixedFamilies) {
             ShaderVariant v;
             v.family = f;

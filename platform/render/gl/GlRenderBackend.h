@@ -25,6 +25,9 @@ struct GlBackendOptions {
     bool debugOutput = true;    // (on by default in debug builds)
 #endif
     bool es = false;            // the context is GLES 3.0 (shader header "#version 300 es")
+    // Time each pass with GL timer queries into RenderStats::passMs (benchmarks): every frame
+    // then waits for its queries, so leave it off in the game.
+    bool timePasses = false;
 };
 
 struct GlInfo {

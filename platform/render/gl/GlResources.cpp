@@ -158,7 +158,7 @@ bool GlBackend::link(const ShaderVariant& v, ProgramInfo& out, std::string* log)
 }
 
 const ProgramInfo* GlBackend::program(const ShaderVariant& v) {
-    const uint32_t key = static_cast<uint32_t>(v.kind) * 4u + (v.textured ? 1u : 0u) + (v.shadowed ? 2u : 0u);
+    const uint32_t key = static_cast<uint32_t>(v.kind) * 8u + (v.textured ? 1u : 0u) + (v.shadowed ? 2u : 0u) + (v.glossy ? 4u : 0u);
     auto it = meshPrograms_.find(key);
     if (it == meshPrograms_.end()) {
         ProgramInfo info;
@@ -447,6 +447,9 @@ void GlBackend::releaseAll() {
     drawUboCapacity_ = particleVboCap_ = uiVboCap_ = uiIboCap_ = uiWorldVboCap_ = uiWorldIboCap_ = 0;
     particleIboQuads_ = 0;
     blurValid_ = false;
+    blurWarmed_ = 0;
+    if (passQuery_ != 0) glDeleteQueries(1, &passQuery_);
+    passQuery_ = 0;
     haveReadable_ = false;
 }
 

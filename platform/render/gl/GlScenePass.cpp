@@ -115,6 +115,7 @@ void GlBackend::drawCall(GLsizei count, GLenum type, const void* offset, int tri
 
 void GlBackend::shadowPass(const RenderFrame& f, uint32_t firstSlot) {
     Group group(debugGroups_, "sun shadow map");
+    const PassTimer timer(this, RenderStats::Shadow);
     ensureShadowMap(f.shadow.resolution);
     st_.bindFramebuffer(shadowFbo_.get());
     st_.viewport(0, 0, shadowRes_, shadowRes_);
@@ -156,6 +157,7 @@ void GlBackend::drawItems(const RenderFrame& f, std::span<const DrawItem> items,
         v.kind = mat.kind;
         v.textured = mat.mainTexture && mat.mainTexture->image && !mat.mainTexture->image->empty();
         v.shadowed = f.shadow.enabled && d.receiveShadows;
+        v.glossy = f.quality.specularFloor > 0.0f && mat.specular >= f.quality.specularFloor;
         const ProgramInfo* p = program(v);
         if (p == nullptr) continue;
         GpuMesh* g = mesh(*d.mesh);

@@ -373,7 +373,10 @@ std::string defines(const ShaderVariant& v, const QualityLevel& q) {
     if (v.textured) def("TEXTURED");
     if (lit && v.shadowed && q.perPixelLighting) def("SHADOWED");
     if (lit && !q.perPixelLighting) def("VERTEX_LIGHT");
-    if (lit && q.specular && q.perPixelLighting) def("SPECULAR");
+    // Below the level's floor a material's highlight is too faint to pay for per pixel; paint
+    // keeps its highlight and fresnel.
+    const bool highlight = v.glossy || v.kind == MaterialKind::CarPaint || q.specularFloor <= 0.0f;
+    if (lit && q.specular && q.perPixelLighting && highlight) def("SPECULAR");
     if (q.perVertexFog) def("VERTEX_FOG");
     return d;
 }

@@ -26,6 +26,7 @@ struct ShaderVariant {
     MaterialKind kind = MaterialKind::LitOpaque;
     bool textured = false;
     bool shadowed = false;
+    bool glossy = false;  // the material's specular reaches QualityLevel::specularFloor
 };
 
 // Full vertex and fragment sources of a variant under a quality level.

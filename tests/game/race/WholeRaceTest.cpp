@@ -6,6 +6,7 @@
 // the same seed replays the same race, and the saved file holds the results after a restart.
 #include "testing/RaceHarness.h"
 
+#include "content/race/FinishWarmUp.h"
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
@@ -13,6 +14,7 @@
 #include "game/track/AIVehicle.h"
 #include "game/track/RacePath.h"
 #include "game/vehicle/VehicleControl.h"
+#include "platform/scene/Engine.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/SqlitePrefBackend.h"
 
@@ -92,6 +94,22 @@ Outcome race(RaceHarness& h, int level, const char* difficulty, const char* cont
     out.prize = h.ui()->totalPrize;
     out.moneyGained = FundsStore::Current().balance(Keys::MoneyBalance) - money0;
     return out;
+}
+
+// The results' blur is prepared in the last sector of the lap: late enough that the race is
+// nearly run, early enough (a second or more) that its frames are spread before the finish.
+TEST(WholeRaceFinish, ResultsArePreparedInTheLastSector) {
+    RaceHarness h(noScreens(7));
+    float preparedAt = -1.0f;
+    const Outcome r = race(h, 0, "Easy", "Buttons", [&](RaceHarness& rh) {
+        const auto* warm = FindObjectOfType<content::FinishWarmUp>();
+        ASSERT_NE(warm, nullptr);
+        if (warm->prepared() && preparedAt < 0.0f) preparedAt = rh.playerTracker()->playerCurrentTime;
+    });
+    ASSERT_TRUE(r.playerDone);
+    ASSERT_GT(preparedAt, 0.0f) << "prepared before the finish";
+    EXPECT_GT(preparedAt, 0.6f * r.playerTime);
+    EXPECT_LT(preparedAt, r.playerTime - 1.0f);
 }
 
 class WholeRace : public ::testing::TestWithParam<int> {};

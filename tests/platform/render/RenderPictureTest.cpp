@@ -267,6 +267,18 @@ TEST_F(RenderPicture, BlurSoftensEdgesAndTheUiStaysSharp) {
     };
     const Image sharp = frame("lapline_render_noblur.png");
     auto* blur = camera_->gameObject().AddComponent<BlurEffect>();
+    // Getting the blur ready ahead (one program a frame, into a pixel the scene then covers)
+    // shows nothing: those frames look like the sharp one, to the corner pixel.
+    blur->setEnabled(false);
+    blur->Prepare();
+    for (const char* name : {"lapline_render_blur_warm1.png", "lapline_render_blur_warm2.png"}) {
+        SCOPED_TRACE(name);
+        const Image warming = frame(name);
+        const Stats w = Mean(warming, 0, kH - 4, 4, kH), s = Mean(sharp, 0, kH - 4, 4, kH);
+        EXPECT_NEAR(w.lum, s.lum, 0.02f);
+        EXPECT_NEAR(Mean(warming, 0, 0, kW, kH).lum, Mean(sharp, 0, 0, kW, kH).lum, 0.01f);
+    }
+    blur->setEnabled(true);
     const Image soft = frame("lapline_render_blur.png");
     EXPECT_LT(edgeEnergy(soft, kH / 2, kH), 0.5 * edgeEnergy(sharp, kH / 2, kH)) << "the 3D view is blurred";
     // The blur darkens and tints, but the UI quad on top keeps its colour and edges.

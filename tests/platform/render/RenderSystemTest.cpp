@@ -320,6 +320,14 @@ TEST_F(Headless, BlurOnTheMainCameraAndReusedWhilePaused) {
     blur->setEnabled(false);
     frame();
     EXPECT_FALSE(render_->lastFrame().blur.enabled);
+    EXPECT_FALSE(render_->lastFrame().blur.prepare);
+    // Asked to get ready while off: the next frame carries the request once.
+    blur->Prepare();
+    frame();
+    EXPECT_TRUE(render_->lastFrame().blur.prepare);
+    EXPECT_FALSE(render_->lastFrame().blur.enabled);
+    frame();
+    EXPECT_FALSE(render_->lastFrame().blur.prepare);
     blur->setEnabled(true);
     frame();
     EXPECT_TRUE(render_->lastFrame().blur.enabled);
