@@ -211,13 +211,13 @@ struct FontLibrary::Impl {
         for (int attempt = 0; attempt < 8; ++attempt) {
             if (fit(w, h, outX, outY)) return true;
             const int W = atlas->width();
-            if (W < kAtlasMax) {
+            if (W < kAtlasMax || atlas->height() < kAtlasMax) {
                 grow();
                 continue;
             }
             if (!warnedFull) {
                 warnedFull = true;
-                Log::Warn("UI glyph atlas full at {}x{}; evicting glyphs not drawn lately", W, W);
+                Log::Warn("UI glyph atlas full at {}x{}; evicting glyphs not drawn lately", W, atlas->height());
             }
             // Keep what was drawn in the last second or so, then only this list's glyphs, then
             // nothing of what is placed (this list is painted again: UiSystem watches resets).
@@ -227,13 +227,16 @@ struct FontLibrary::Impl {
         return false;
     }
 
+    // Twice the height first, then twice the width: 1024x1024, 1024x2048, 2048x2048. Placed
+    // glyphs keep their texels (rows are copied), so only UVs move.
     void grow() {
         ++generation;
-        const int old = atlas->width();
-        auto bigger = std::make_shared<Image>(old * 2, old * 2, PixelFormat::Coverage8);
-        for (int y = 0; y < old; ++y)
-            std::memcpy(bigger->coverage() + static_cast<size_t>(y) * bigger->width(), atlas->coverage() + static_cast<size_t>(y) * old,
-                        static_cast<size_t>(old));
+        const int W = atlas->width(), H = atlas->height();
+        const int nw = H > W ? W * 2 : W, nh = H > W ? H : H * 2;
+        auto bigger = std::make_shared<Image>(nw, nh, PixelFormat::Coverage8);
+        for (int y = 0; y < H; ++y)
+            std::memcpy(bigger->coverage() + static_cast<size_t>(y) * nw, atlas->coverage() + static_cast<size_t>(y) * W,
+                        static_cast<size_t>(W));
         retired.push_back(std::move(atlas));
         atlas = std::move(bigger);
         atlas->touch();

@@ -6,7 +6,7 @@
 // by (face, pixel size, outline width, glyph). Text drawn at an animated scale asks for a few
 // fixed sizes and scales their quads (see UiPainter), so the set of sizes stays small. The atlas
 // is a Coverage8 Image (one byte a texel; drawn as premultiplied white times coverage) with a
-// white block for untextured shapes; it starts at 1024x1024 and grows once to 2048x2048 (4 MiB).
+// white block for untextured shapes; it starts at 1024x1024 and grows to 1024x2048, then 2048x2048.
 // When that is full, it is repacked into a fresh atlas with only the glyphs drawn lately
 // (newest first); the old one stays alive until the next draw list, for quads already built.
 // Glyphs add to the atlas in place: Image::changedSince() gives the renderer just the new part.
