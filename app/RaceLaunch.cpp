@@ -8,6 +8,7 @@
 #include "game/race/GameUI.h"
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
+#include "game/track/RacePath.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -69,6 +70,12 @@ bool BeginRace(Engine& engine, const Options& options) {
     GameUI* ui = findGameUI();
     if (ui == nullptr) {
         Log::Error("the race scene has no race controller; nothing to race");
+        return false;
+    }
+    // A race scene whose track (or cars) was refused has no race set-up: a scripted race would
+    // wait out its frame limit for a finish that cannot come. Its reasons are logged already.
+    if (FindObjectOfType<game::RacePath>() == nullptr) {
+        Log::Error("level {}: no race could be set up (see the problems above)", options.race.value_or(0));
         return false;
     }
     paintPlayerCar();

@@ -1,6 +1,8 @@
 // The game run as the command line runs it, headless: quitting at any moment of the boot splash
 // ends cleanly (the splash warms caches on a worker that must be done before the process ends).
 #include "app/Launcher.h"
+#include "platform/core/DataPath.h"
+#include "platform/core/Log.h"
 #include "platform/storage/DataFolderLock.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +81,36 @@ TEST(Launcher, FrameTimesHoldOneDurationPerFrame) {
     EXPECT_EQ(RunGame(o), 2);
     EXPECT_FALSE(std::filesystem::exists(dir / "data2" / "prefs.db"));
     std::filesystem::remove_all(dir);
+}
+
+// A headless race on a refused track stops at once with status 1 and the file's problems, instead
+// of running out its frame limit waiting for a finish.
+TEST(Launcher, RaceOnARefusedTrackEndsAtOnceWithItsReasons) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("lapline-bad-data-" + std::to_string(::getpid()));
+    const fs::path shipped = lap::GameDataDir();
+    fs::remove_all(data);
+    fs::create_directories(data / "tracks");
+    for (const auto& e : fs::directory_iterator(shipped))
+        if (e.path().filename() != "tracks") fs::create_directory_symlink(e.path(), data / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shipped / "tracks"))
+        if (e.path().filename() != "forest.json") fs::create_symlink(e.path(), data / "tracks" / e.path().filename());
+    std::ofstream(data / "tracks" / "forest.json") << R"({"id": "forest", "level": 1, "seed": 1, "theme": {"name": "x"},
+        "points": [{"p": [0, 0]}, {"p": [1e9, 0]}, {"p": [100, 100]}, {"p": [0, 100]}]})";
+    lap::SetGameDataDir(data);
+    Options o;
+    o.headless = true;
+    o.autopilot = true;
+    o.race = 1;
+    o.dataDir = (data / "save").string();
+    o.seed = 1;
+    {
+        lap::LogCapture log;
+        EXPECT_EQ(RunGame(o), 1);
+        EXPECT_EQ(log.count("E_POINTS"), 1) << log.text();  // the far point, listed once
+        EXPECT_TRUE(log.contains("no race could be set up")) << log.text();
+        EXPECT_FALSE(log.contains("did not finish")) << log.text();
+    }
+    lap::SetGameDataDir({});
+    fs::remove_all(data);
 }
