@@ -106,20 +106,21 @@ void VehicleCamera::Update() {
     if (Switch != 0) {
         Transform* view = cameraSwitchView[static_cast<size_t>(Switch - 1)].get();
         if (view == nullptr) return;  // a viewpoint that is gone: keep the pose this frame
-        self.setPosition(view->position());
-        self.setRotation(Quaternion::Lerp(self.rotation(), view->rotation(), dt * 5.0f));
+        self.setPosition(view->renderPosition());
+        self.setRotation(Quaternion::Lerp(self.rotation(), view->renderRotation(), dt * 5.0f));
         return;
     }
 
-    // 8. The chase view.
+    // 8. The chase view, following the car where it is drawn (between its last two physics steps),
+    // so the camera moves as evenly as the frames come.
     const Vector3 camEuler = self.eulerAngles();
-    const Vector3 carEuler = car->eulerAngles();
+    const Vector3 carEuler = car->renderRotation().eulerAngles();
     const float xa = SmoothDampAngle(camEuler.x, carEuler.x + Angle, xVelocity, smooth, dt);
     const float ya = SmoothDampAngle(camEuler.y, carEuler.y, yVelocity, smooth, dt);
     if (std::isnan(xa) || std::isnan(ya)) return;
     self.setEulerAngles({Angle, ya, 0.0f});
     const Vector3 dir = self.rotation() * Vector3{0.0f, 0.0f, -1.0f};
-    const Vector3 look = car->position() + Vector3{0.0f, height, 0.0f};
+    const Vector3 look = car->renderPosition() + Vector3{0.0f, height, 0.0f};
     const float d = AdjustLineOfSight(look, dir);
     self.setPosition(look + dir * d);
 }

@@ -9,6 +9,10 @@
 // The public Car* hooks are what the on-screen controls call: pedals, steering buttons, hand
 // brake, boost. RestCar pushes the car upright (at most once per 2 s, only while the race runs).
 //
+// The camera follows the car's drawn pose (Transform::renderPosition: between its last two
+// physics steps), so it moves evenly at any frame rate; of the race only RestCar reads the
+// camera (its yaw, for the upright car).
+//
 // Sound behaviour: when the viewpoint list shrinks below `Switch` while a fixed view is shown, the
 // camera returns to the chase view (Switch = 0) instead of indexing past the list.
 // Main thread only; angles in degrees, distances in metres.

@@ -45,7 +45,7 @@ float Camera::effectiveFieldOfView() const {
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
-    return Matrix4x4::View(transform().position(), transform().rotation());
+    return Matrix4x4::View(transform().renderPosition(), transform().renderRotation());
 }
 
 Matrix4x4 Camera::projectionMatrix() const {
@@ -69,7 +69,7 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
 Vector3 Camera::ViewportPointToDirection(float vx, float vy) const {
     const float t = std::tan(effectiveFieldOfView() * kDeg2Rad * 0.5f);
     const Vector3 local{(vx * 2.0f - 1.0f) * t * aspect_, (vy * 2.0f - 1.0f) * t, 1.0f};
-    return (transform().rotation() * local).normalized();
+    return (transform().renderRotation() * local).normalized();
 }
 
 void Camera::OnEnable() {

@@ -13,9 +13,10 @@ void MeshRenderer::setMaterial(MaterialPtr m) {
     else materials[0] = std::move(m);
 }
 
-Bounds MeshRenderer::worldBounds() const {
-    if (!mesh) return Bounds(transform().position(), Vector3::zero());
-    const Matrix4x4& w = transform().localToWorldMatrix();
+Bounds MeshRenderer::worldBounds() const { return worldBounds(transform().renderMatrix()); }
+
+Bounds MeshRenderer::worldBounds(const Matrix4x4& w) const {
+    if (!mesh) return Bounds(w.MultiplyPoint3x4(Vector3::zero()), Vector3::zero());
     const Bounds& b = mesh->bounds();
     const Vector3 c = w.MultiplyPoint3x4(b.center);
     // |M| * extents gives the half size of the box enclosing the transformed box.

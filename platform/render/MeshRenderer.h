@@ -15,6 +15,7 @@
 // moves (track, scenery): its shadows are baked into vertex colours, so on medium and below it
 // is left out of the sun's shadow map. Main thread only.
 #include "platform/core/Bounds.h"
+#include "platform/core/Matrix4x4.h"
 #include "platform/core/Color.h"
 #include "platform/core/Mesh.h"
 #include "platform/render/Material.h"
@@ -53,8 +54,10 @@ public:
     MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
     void setMaterial(MaterialPtr m);  // replaces materials[0] (adds it when empty)
 
-    // The mesh bounds transformed by the object's world matrix (an enclosing box).
+    // The mesh bounds where the object is drawn (Transform::renderMatrix(), an enclosing box);
+    // the second form for a matrix the caller already has.
     Bounds worldBounds() const;
+    Bounds worldBounds(const Matrix4x4& localToWorld) const;
 
 protected:
     void OnEnable() override;

@@ -105,8 +105,8 @@ void ParticleSystem::kill(int i) {
 void ParticleSystem::spawn(int n) {
     const bool world = simulationSpace == ParticleSimulationSpace::World;
     const Transform& t = transform();
-    const Vector3 origin = t.position();
-    const Quaternion rot = t.rotation();
+    const Vector3 origin = t.renderPosition();
+    const Quaternion rot = t.renderRotation();
     const float life = (std::isfinite(startLifetime) && startLifetime > 0.0f) ? startLifetime : 0.0f;
     if (life <= 0.0f) return;  // a particle without a life is never seen
     const float angle = Clamp(std::isfinite(shapeAngle) ? shapeAngle : 0.0f, 0.0f, 180.0f) * kDeg2Rad;
@@ -154,8 +154,8 @@ void ParticleSystem::refreshWorldPositions() {
         return;
     }
     const Transform& t = transform();
-    const Vector3 origin = t.position();
-    const Quaternion rot = t.rotation();
+    const Vector3 origin = t.renderPosition();
+    const Quaternion rot = t.renderRotation();
     for (int i = 0; i < count_; ++i) worldPos_[static_cast<size_t>(i)] = origin + rot * pos_[static_cast<size_t>(i)];
 }
 
@@ -168,7 +168,7 @@ void ParticleSystem::Simulate(float dt) {
     }
     // Gravity acts in world space; Local systems take it in their own frame.
     Vector3 g{0.0f, -9.81f * (std::isfinite(gravityModifier) ? gravityModifier : 0.0f), 0.0f};
-    if (simulationSpace == ParticleSimulationSpace::Local) g = Quaternion::Inverse(transform().rotation()) * g;
+    if (simulationSpace == ParticleSimulationSpace::Local) g = Quaternion::Inverse(transform().renderRotation()) * g;
     const float damp = std::max(0.0f, 1.0f - (std::isfinite(drag) ? std::max(0.0f, drag) : 0.0f) * dt);
     for (int i = 0; i < count_;) {
         const size_t k = static_cast<size_t>(i);

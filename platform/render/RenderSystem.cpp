@@ -326,8 +326,8 @@ void RenderSystem::gatherCamera() {
     if (cam == nullptr) return;
     if (frame_.width > 0 && frame_.height > 0) cam->setPixelSize(frame_.width, frame_.height);
     const Transform& t = cam->transform();
-    fc.position = t.position();
-    const Quaternion rot = t.rotation();
+    fc.position = t.renderPosition();
+    const Quaternion rot = t.renderRotation();
     fc.forward = rot * Vector3::forward();
     fc.right = rot * Vector3::right();
     fc.up = rot * Vector3::up();
@@ -357,7 +357,7 @@ void RenderSystem::gatherLights() {
     if (maxLights == 0) return;
     for (const Light* l : detail::Registry().lights.items()) {
         if (l->type == LightType::Directional || !(l->intensity > 0.0f) || !std::isfinite(l->intensity)) continue;
-        const Vector3 p = l->transform().position();
+        const Vector3 p = l->transform().renderPosition();
         const float range = std::isfinite(l->range) ? std::max(0.0f, l->range) : 0.0f;
         if (range <= 0.0f) continue;
         const float d = Vector3::Distance(p, fc.position);
@@ -365,7 +365,7 @@ void RenderSystem::gatherLights() {
         FrameLight fl;
         fl.type = l->type;
         fl.position = p;
-        fl.direction = l->transform().forward();
+        fl.direction = l->transform().renderRotation() * Vector3::forward();
         // Lamp scale: the game drives brake lights to 8; that is a bright lamp, not a floodlight.
         fl.color = l->color * (l->intensity * kPointLightScale);
         fl.color.a = 1.0f;
@@ -411,7 +411,9 @@ void RenderSystem::gatherRenderers() {
             ++culled;
             continue;
         }
-        const Bounds wb = r->worldBounds();
+        // Drawn between the last two physics steps for a moving car (see Transform::renderMatrix).
+        const Matrix4x4 drawn = r->transform().renderMatrix();
+        const Bounds wb = r->worldBounds(drawn);
         if (!finiteBounds(wb)) continue;
         const float dist = distanceToBox(fc.position, wb);
         const bool inView = dist <= drawDistance && !boxOutside(planes, wb);
@@ -433,7 +435,7 @@ void RenderSystem::gatherRenderers() {
             continue;
         }
         const uint32_t ti = static_cast<uint32_t>(transforms_.size());
-        transforms_.push_back(r->transform().localToWorldMatrix());
+        transforms_.push_back(drawn);
         const float viewDepth = Vector3::Dot(wb.center - fc.position, fc.forward);
 
         // Light-driven emission.
@@ -490,7 +492,7 @@ void RenderSystem::gatherRenderers() {
     for (int k = 0; k < blobCount; ++k) {
         const Bounds& b = blobAccum[k].bounds;
         const Transform& root = *blobAccum[k].root;
-        Vector3 fwd = root.forward();
+        Vector3 fwd = root.renderRotation() * Vector3::forward();
         fwd.y = 0.0f;
         fwd = fwd.sqrMagnitude() > 1e-6f ? fwd.normalized() : Vector3::forward();
         const Vector3 right{fwd.z, 0.0f, -fwd.x};
@@ -536,7 +538,7 @@ void RenderSystem::gatherParticles(float dt) {
     particleOrder_.clear();
     for (const ParticleSystem* ps : systems) {
         if (ps->particleCount() == 0) continue;
-        const float depth = Vector3::Dot(ps->transform().position() - fc.position, fc.forward);
+        const float depth = Vector3::Dot(ps->transform().renderPosition() - fc.position, fc.forward);
         particleOrder_.push_back({depth, ps});
     }
     // Smoke and dust far to near, then the additive ones (order-free) after them.
@@ -589,7 +591,7 @@ void RenderSystem::gatherGlows() {
     const uint32_t firstQuad = static_cast<uint32_t>(particleVerts_.size() / 4);
     for (const Light* l : detail::Registry().lights.items()) {
         if (l->type == LightType::Directional || !(l->intensity > 0.0f) || !std::isfinite(l->intensity)) continue;
-        const Vector3 p = l->transform().position();
+        const Vector3 p = l->transform().renderPosition();
         const float depth = Vector3::Dot(p - fc.position, fc.forward);
         if (depth < fc.nearPlane || depth > frame_.quality.drawDistance) continue;
         const float k = std::min(l->intensity, 8.0f);

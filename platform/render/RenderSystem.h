@@ -3,7 +3,8 @@
 //   1. simulates every active particle system with the scaled frame time;
 //   2. gathers the main camera (Camera::main()), the render settings, the enabled renderers,
 //      lights and particles of the loaded scenes (the components register themselves, so
-//      nothing walks the scene graph);
+//      nothing walks the scene graph), each at its drawn pose (Transform::renderMatrix: what the
+//      fixed step moves is drawn between its last two steps);
 //   3. culls by frustum, draw distance and the quality level's scenery share; fills and sorts the
 //      draw queue (opaque front to back by program and material, translucent far to near); fits
 //      the sun's shadow map (texel-snapped so it does not shimmer); expands particle quads;

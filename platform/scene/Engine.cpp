@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Prefab.h"
+#include "platform/scene/Transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,8 @@ void Engine::Frame(float realDeltaSeconds) {
         time_.fixedTime += step;
         fixedStep();
     }
+    // What is left of the frame's time past the last step: the blend the frame is drawn at.
+    time_.interpolationFactor = step > 0.0 ? static_cast<float>(std::clamp(time_.accumulator / step, 0.0, 1.0)) : 1.0f;
 
     runPendingStarts();
     for (size_t i = 0; i < behaviours_.size(); ++i) {
@@ -149,6 +152,11 @@ void Engine::Frame(float realDeltaSeconds) {
 }
 
 void Engine::fixedStep() {
+    // Steps are numbered across every engine of the process, so a transform's note of the step
+    // that moved it never matches another engine's step.
+    static uint64_t stepsOfProcess = 0;
+    time_.lastFixedStep = ++stepsOfProcess;
+    Transform::sSteppingNow_ = time_.lastFixedStep;
     time_.inFixedStep = true;
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
@@ -158,6 +166,7 @@ void Engine::fixedStep() {
     forEachSystem([dt](EngineSystem& s) { s.OnFixedStep(dt); });
     forEachSystem([dt](EngineSystem& s) { s.OnAfterFixedStep(dt); });
     time_.inFixedStep = false;
+    Transform::sSteppingNow_ = 0;
 }
 
 void Engine::RunFrames(int n, float frameSeconds) {

@@ -20,6 +20,10 @@ struct TimeState {
     double accumulator = 0.0;
     uint64_t frameCount = 0;
     bool inFixedStep = false;
+    // Drawing between steps: the number of this engine's last fixed step (numbered across the
+    // process, 0 before the first), and how far the frame's time has gone past it, in steps (0..1).
+    uint64_t lastFixedStep = 0;
+    float interpolationFactor = 1.0f;
 };
 
 class Time {
@@ -32,6 +36,9 @@ public:
     static float fixedTime();
     static float timeSinceLevelLoad();
     static float timeScale();
+    // The blend between the last two fixed steps that this frame is drawn at (0: the step before
+    // the last, 1: the last): the time past the last step over the step length.
+    static float interpolationFactor();
     static void setTimeScale(float scale);  // negative or NaN clamps to 0
     static uint64_t frameCount();
     static float realtimeSinceStartup();

@@ -1,5 +1,6 @@
 #include "platform/scene/Transform.h"
 
+#include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
 #include <algorithm>
@@ -36,11 +37,23 @@ void Transform::rebuild() const {
     dirty_ = false;
 }
 
+void Transform::beforePoseWrite() {
+    if (sSteppingNow_ == 0) {
+        prevStep_ = 0;  // moved between steps: drawn where it lands
+    } else if (prevStep_ != sSteppingNow_) {
+        prevLocalPosition_ = localPosition_;
+        prevLocalRotation_ = localRotation_;
+        prevStep_ = sSteppingNow_;
+    }
+}
+
 void Transform::setLocalPosition(const Vector3& p) {
+    beforePoseWrite();
     localPosition_ = p;
     markDirty();
 }
 void Transform::setLocalRotation(const Quaternion& q) {
+    beforePoseWrite();
     localRotation_ = Quaternion::Normalize(q);
     markDirty();
 }
@@ -78,6 +91,7 @@ void Transform::setRotation(const Quaternion& q) {
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     if (parent_ == nullptr) {
+        beforePoseWrite();
         localPosition_ = p;
         localRotation_ = Quaternion::Normalize(q);
         markDirty();
@@ -85,6 +99,67 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
         setPosition(p);
         setRotation(q);
     }
+}
+
+void Transform::renderPose(uint64_t lastStep, float t, Vector3& position, Quaternion& rotation, Vector3& scale) const {
+    Vector3 lp = localPosition_;
+    Quaternion lr = localRotation_;
+    if (interpolating(lastStep)) {
+        lp = Vector3::Lerp(prevLocalPosition_, localPosition_, t);
+        lr = Quaternion::Slerp(prevLocalRotation_, localRotation_, t);
+    }
+    if (parent_ == nullptr) {
+        position = lp;
+        rotation = lr;
+        scale = localScale_;
+        return;
+    }
+    Vector3 pp, ps;
+    Quaternion pr;
+    parent_->renderPose(lastStep, t, pp, pr, ps);
+    rotation = Quaternion::Normalize(pr * lr);
+    scale = Vector3::Scale(ps, localScale_);
+    position = pp + pr * Vector3::Scale(ps, lp);
+}
+
+bool Transform::blends(uint64_t& lastStep, float& factor) const {
+    const Engine* e = Engine::currentOrNull();
+    if (e == nullptr) return false;
+    lastStep = e->time().lastFixedStep;
+    factor = e->time().interpolationFactor;
+    for (const Transform* t = this; t != nullptr; t = t->parent_)
+        if (t->interpolating(lastStep)) return true;
+    return false;
+}
+
+Vector3 Transform::renderPosition() const {
+    uint64_t last = 0;
+    float f = 1.0f;
+    if (!blends(last, f)) return position();
+    Vector3 p, s;
+    Quaternion r;
+    renderPose(last, f, p, r, s);
+    return p;
+}
+
+Quaternion Transform::renderRotation() const {
+    uint64_t last = 0;
+    float f = 1.0f;
+    if (!blends(last, f)) return rotation();
+    Vector3 p, s;
+    Quaternion r;
+    renderPose(last, f, p, r, s);
+    return r;
+}
+
+Matrix4x4 Transform::renderMatrix() const {
+    uint64_t last = 0;
+    float f = 1.0f;
+    if (!blends(last, f)) return localToWorldMatrix();
+    Vector3 p, s;
+    Quaternion r;
+    renderPose(last, f, p, r, s);
+    return Matrix4x4::TRS(p, r, s);
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
@@ -138,6 +213,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vector3 wp = position();
     const Quaternion wr = rotation();
     const Vector3 ws = lossyScale();
+    prevStep_ = 0;  // the local values change meaning: nothing to blend from
     if (parent_ != nullptr) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());

@@ -73,11 +73,35 @@ public:
 
     uint64_t version() const { return version_; }
 
+    // --- drawing between fixed steps ----------------------------------------------------------------
+    // Physics steps at a fixed rate and frames come at the display's, so the renderer and the chase
+    // camera draw stepped objects between their last two poses. A transform written during a fixed
+    // step (a body the physics moves, a wheel model the driving model turns) keeps the local pose it
+    // had before that step's first write, and renderPosition() and friends blend the two by the
+    // frame's Time::interpolationFactor(); its children are drawn relative to the blended pose.
+    // A write outside a fixed step, a new object and a re-parenting are drawn where they are at once.
+    // The game's own reads (position(), rotation(), ...) are never blended: the rules, physics and
+    // results see the stepped poses only. Main thread only, like the rest.
+    Vector3 renderPosition() const;
+    Quaternion renderRotation() const;
+    Matrix4x4 renderMatrix() const;
+    // From now on drawn at the current pose until the next step moves it (physics calls this for a
+    // teleport it finds inside a step).
+    void ResetInterpolation() { prevStep_ = 0; }
+
 private:
     friend class GameObject;
     friend class Engine;
     void markDirty();
     void rebuild() const;
+    void beforePoseWrite();
+    bool interpolating(uint64_t lastStep) const { return prevStep_ != 0 && prevStep_ == lastStep && bornStep_ != prevStep_; }
+    void renderPose(uint64_t lastStep, float t, Vector3& position, Quaternion& rotation, Vector3& scale) const;
+    // The current engine's last step and blend factor; false when nothing on the way to the root
+    // blends (most of a scene: drawn at its own pose, no extra work).
+    bool blends(uint64_t& lastStep, float& factor) const;
+    // The fixed step running now, numbered across every engine of the process; 0 between steps.
+    inline static uint64_t sSteppingNow_ = 0;
 
     Vector3 localPosition_{};
     Quaternion localRotation_{};
@@ -91,6 +115,11 @@ private:
     mutable Vector3 worldScale_{1, 1, 1};
     mutable Matrix4x4 localToWorld_{};
     uint64_t version_ = 1;
+    // The local pose before the first write of step prevStep_ (0: none to blend from).
+    Vector3 prevLocalPosition_{};
+    Quaternion prevLocalRotation_{};
+    uint64_t prevStep_ = 0;
+    uint64_t bornStep_ = sSteppingNow_;  // made during this step: nothing earlier to blend from
 };
 
 }  // namespace lap

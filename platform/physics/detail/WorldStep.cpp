@@ -67,6 +67,8 @@ void World::syncFromTransforms(float dt) {
                 b.kinematicTo = frame;
                 b.hasKinematicTarget = true;
             } else {
+                // A teleport is drawn where it lands, not swept across from the old pose.
+                t.ResetInterpolation();
                 b.body->setWorldTransform(frame);
                 b.body->setInterpolationWorldTransform(frame);
                 b.body->activate(true);

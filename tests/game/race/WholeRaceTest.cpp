@@ -18,6 +18,8 @@
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/SqlitePrefBackend.h"
 
+#include "platform/scene/Time.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +215,35 @@ TEST(WholeRaceReplay, SameSeedSameRace) {
         opponents[run] = h.racePath()->InstRaceAICar->name;
     }
     EXPECT_EQ(opponents[0], opponents[1]);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// The renderer and the chase camera draw the cars between their last two physics steps; nothing of
+// that reaches the race. The same seeded race with its screens laid out and drawn (camera, renderer
+// and UI following the drawn poses) and without them ends in the same state and the same result.
+TEST(WholeRaceReplay, DrawingBetweenStepsChangesNothingInTheRace) {
+    uint64_t hashes[2] = {};
+    int frames[2] = {};
+    Outcome outcomes[2];
+    for (int run = 0; run < 2; ++run) {
+        RaceHarness::Options o = noScreens(4242);
+        o.ui = run == 1;
+        RaceHarness h(o);
+        outcomes[run] = race(h, 2, "Medium", "Buttons");
+        hashes[run] = h.CarStateHash();
+        frames[run] = static_cast<int>(h.engine().time().frameCount);
+        if (run == 1) {
+            // The drawn run really drew between steps: the camera followed a blended pose.
+            EXPECT_GT(h.engine().time().lastFixedStep, 0u);
+            EXPECT_LT(Time::interpolationFactor(), 1.0f);
+        }
+    }
+    ASSERT_TRUE(outcomes[0].playerDone && outcomes[1].playerDone);
+    EXPECT_EQ(outcomes[0].playerTime, outcomes[1].playerTime);
+    EXPECT_EQ(outcomes[0].opponentTime, outcomes[1].opponentTime);
+    EXPECT_EQ(outcomes[0].rank, outcomes[1].rank);
+    EXPECT_EQ(outcomes[0].prize, outcomes[1].prize);
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_EQ(hashes[0], hashes[1]);
 }
