@@ -336,6 +336,7 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
         vc->carSounds.nitro = AddSource(root, "Nitro", SynthSound::Boost, false, false, 1.0f);
         vc->carSounds.switchGear = AddSource(root, "SwitchGear", SynthSound::GearChange, false, false, 1.0f);
         vc->carSounds.carCollision = AddSource(root, "Collision", SynthSound::CrashLight, false, false, 1.0f);
+        vc->carSounds.carCrash = AddSource(root, "Crash", SynthSound::CrashHeavy, false, false, 1.0f);
         // Exhausts and the per-wheel ground effect.
         const float pipeY = 0.25f * b.height - r;
         vc->carParticles.shiftParticle1 = AddExhaust(root, "Exhaust1", {-0.25f * b.width, pipeY, tailZ - 0.05f});

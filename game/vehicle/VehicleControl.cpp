@@ -518,6 +518,7 @@ void VehicleControl::ShiftUp() {
     if (currentGear < static_cast<int32_t>(carSetting.gears.size()) - 1) {
         currentGear += 1;
         shiftDelay = now + 1.0f;
+        if (AudioSource* s = carSounds.switchGear.get()) s->Play();
     }
 }
 
@@ -527,6 +528,7 @@ void VehicleControl::ShiftDown() {
     if (currentGear >= 1) {
         currentGear -= 1;
         shiftDelay = now + 0.1f;
+        if (AudioSource* s = carSounds.switchGear.get()) s->Play();
     }
 }
 
@@ -634,9 +636,31 @@ void VehicleControl::OnTriggerEnter(Collider& other) {
     if (other.gameObject().CompareTag("FinishColldier") && finishRace) FinishLap = true;
 }
 
-void VehicleControl::OnCollisionEnter(const Collision&) {
+float VehicleControl::ImpactVolume(float closingSpeed) {
+    if (!std::isfinite(closingSpeed)) return 0.0f;
+    return std::pow(Clamp01((closingSpeed - 2.0f) / 23.0f), 0.7f);
+}
+
+float VehicleControl::ImpactSpeed(const Collision& collision) {
+    // How fast the two close along the contact normal: a scrape along a wall at speed is a light
+    // touch, a head-on hit at the same speed a crash.
+    const Vector3& v = collision.relativeVelocity;
+    if (collision.contactCount > 0) return std::fabs(Vector3::Dot(v, collision.GetContact(0).normal));
+    return v.magnitude();
+}
+
+void VehicleControl::OnCollisionEnter(const Collision& collision) {
     if (vehicleMode == VehicleMode::Player && Keys::VibrationActive.get() == 0) Input::Vibrate();
-    if (AudioSource* s = carSounds.carCollision.get()) s->Play();
+    const float impact = ImpactSpeed(collision);
+    const float volume = ImpactVolume(impact);
+    if (AudioSource* s = carSounds.carCollision.get()) {
+        s->setVolume(volume);
+        s->Play();
+    }
+    if (AudioSource* s = carSounds.carCrash.get(); s != nullptr && impact >= kHeavyImpactSpeed) {
+        s->setVolume(volume);
+        s->Play();
+    }
     if (Rigidbody* body = myRigidbody.get()) {
         const Vector3 w = body->angularVelocity();
         body->setAngularVelocity({-0.5f * w.x, 0.5f * w.y, -0.5f * w.z});

@@ -19,7 +19,9 @@
 // engine sound. The fixed order is in VehicleControl.cpp, one function per stage.
 // Contacts: the "FinishColldier" trigger sets FinishLap while finishRace is set; any collision
 // vibrates a player's phone ("VibrationActive" 0, absent reads 0), plays carCollision and damps the
-// body's spin and vertical speed.
+// body's spin and vertical speed. Beyond the car rules, so the sound tells the hit: carCollision's
+// volume follows the impact speed, a hard hit adds carCrash, and every gear change plays
+// switchGear (sounds only; nothing of the driving changes).
 //
 // Units: metres, kilograms, seconds, degrees; torques N·m; `speed` is |velocity| × 2.7 (a readout,
 // not km/h). Main thread only. The physics step allocates nothing after each wheel's first ground
@@ -96,8 +98,9 @@ public:
     struct CarSounds {
         Ref<AudioSource> IdleEngine, LowEngine, HighEngine;  // the three engine layers
         Ref<AudioSource> nitro;         // boost
-        Ref<AudioSource> switchGear;    // kept; nothing plays it
-        Ref<AudioSource> carCollision;  // impact
+        Ref<AudioSource> switchGear;    // gear-change clunk, played at every gear change
+        Ref<AudioSource> carCollision;  // impact, as loud as the impact is fast
+        Ref<AudioSource> carCrash;      // heavy crash, added above kHeavyImpactSpeed; may be absent
     };
     struct CarParticles {
         PrefabRef brakeParticlePerfab;  // per-wheel ground effect; carries a ParticleSystem
@@ -209,6 +212,13 @@ public:
     void ShiftUp();
     void ShiftDown();
     bool IsGrounded() const { return isGrounded; }
+
+    // Impact sound: the closing speed along the contact normal (m/s) sets the volume,
+    // clamp01((v - 2) / 23)^0.7 (silent below 2 m/s, full from 25 m/s, 90 km/h), and from
+    // kHeavyImpactSpeed up the heavy crash plays over it at the same volume.
+    static constexpr float kHeavyImpactSpeed = 10.0f;
+    static float ImpactVolume(float closingSpeed);
+    static float ImpactSpeed(const Collision& collision);
     // Builds one wheel record and its "<model>WheelCollider" marker under the car. `pos_y` has no
     // effect: the record's pos_y is the marker's local height.
     WheelComponent SetWheelComponent(Transform* wheel, WheelCollider* WC, Transform* axle, float maxSteer, bool drive,

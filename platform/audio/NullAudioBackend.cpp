@@ -31,7 +31,8 @@ void panGains(const VoiceParams& p, int channels, float& l, float& r) {
 }
 }  // namespace
 
-NullAudioBackend::NullAudioBackend(int sampleRate) : rate_(std::clamp(sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate)) {
+NullAudioBackend::NullAudioBackend(int sampleRate)
+    : rate_(std::clamp(sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate)), limiter_(rate_) {
     events_.reserve(1024);
 }
 
@@ -163,8 +164,10 @@ void NullAudioBackend::clearRecording() {
     warnedFull_ = false;
 }
 
-void NullAudioBackend::enableMix(float maxMixSeconds) {
+void NullAudioBackend::enableMix(float maxMixSeconds, bool limit) {
     mixing_ = true;
+    limit_ = limit;
+    limiter_.reset();
     mixCapFrames_ = static_cast<size_t>(std::fmax(0.0f, maxMixSeconds) * static_cast<float>(rate_));
     mix_.reserve(std::min<size_t>(mixCapFrames_, static_cast<size_t>(rate_) * 30) * 2);
 }
@@ -211,6 +214,7 @@ void NullAudioBackend::mixFrames(int frames) {
             if (v.loop && v.head >= static_cast<double>(n)) v.head = std::fmod(v.head, static_cast<double>(n));
         }
     }
+    if (limit_) limiter_.process(out, static_cast<size_t>(frames), 2);
 }
 
 bool NullAudioBackend::writeMixWav(const std::string& path, std::string* error) const {

@@ -6,10 +6,12 @@
 //     by more than 0.1 %, plus the start);
 //   - optionally a stereo float mix at a chosen rate, rendered sync by sync (linear resampling,
 //     gains ramped across each sync, inverse-distance attenuation and constant-power panning for
-//     spatial voices), which writeMixWav() saves for a person to listen to.
+//     spatial voices) and limited under -1 dBFS (MixLimiter), which writeMixWav() saves for a
+//     person to listen to.
 // Recording stops (with one warning) after kMaxEvents events or kMaxSamples history samples so a
 // long headless run cannot grow without bound; the mix stops after maxMixSeconds.
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/MixLimiter.h"
 
 #include <string>
 #include <unordered_map>
@@ -69,8 +71,10 @@ public:
     void clearRecording();
 
     // --- mixing ------------------------------------------------------------------------------
-    // Starts mixing (interleaved stereo float) from the next sync on, up to maxMixSeconds.
-    void enableMix(float maxMixSeconds = 120.0f);
+    // Starts mixing (interleaved stereo float) from the next sync on, up to maxMixSeconds. The mix
+    // goes through the MixLimiter, as a device's output does; `limit` false keeps the raw sum
+    // (for measuring what the limiter takes off).
+    void enableMix(float maxMixSeconds = 120.0f, bool limit = true);
     const std::vector<float>& mix() const { return mix_; }
     // Writes the mix as a 16-bit stereo WAV; false with `error` filled on failure.
     bool writeMixWav(const std::string& path, std::string* error = nullptr) const;
@@ -89,6 +93,8 @@ private:
     void mixFrames(int frames);
 
     int rate_;
+    MixLimiter limiter_;
+    bool limit_ = true;
     std::unordered_map<VoiceId, Voice> voices_;
     std::unordered_map<VoiceId, std::vector<VoiceSample>> history_;
     std::vector<AudioEvent> events_;

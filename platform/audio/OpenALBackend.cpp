@@ -181,6 +181,10 @@ std::unique_ptr<OpenALBackend> OpenALBackend::Open(const OpenALOptions& options,
     if (impl->device == nullptr) return fail("no output device could be opened");
     std::vector<ALCint> attrs;
     if (options.sampleRate > 0) attrs.insert(attrs.end(), {ALC_FREQUENCY, options.sampleRate});
+    // The device's own limiter on the final mix: a pile-up of crashes over engines and music is
+    // turned down instead of clipping (the library may leave it off for some outputs).
+    if (alcIsExtensionPresent(impl->device, "ALC_SOFT_output_limiter") == ALC_TRUE)
+        attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
     attrs.push_back(0);
     impl->context = alcCreateContext(impl->device, attrs.data());
     if (impl->context == nullptr || alcMakeContextCurrent(impl->context) == ALC_FALSE) {

@@ -94,7 +94,8 @@ TEST_F(Templates, ACopyIsACompleteCar) {
             EXPECT_EQ(vc->carLights.brakeLights.size(), 2u);
             EXPECT_EQ(vc->carLights.reverseLights.size(), 2u);
             for (const auto& s : {vc->carSounds.IdleEngine, vc->carSounds.LowEngine, vc->carSounds.HighEngine,
-                                  vc->carSounds.nitro, vc->carSounds.carCollision}) {
+                                  vc->carSounds.nitro, vc->carSounds.carCollision, vc->carSounds.carCrash,
+                                  vc->carSounds.switchGear}) {
                 ASSERT_TRUE(s);
                 EXPECT_NE(s->clip(), nullptr);
             }

@@ -88,14 +88,15 @@ inline TestCar MakeTestCar(const Vector3& at, const TestCarOptions& o = {}) {
         GameObject* rl = s.CreateGameObject("ReverseLight", &root.transform());
         car.reverseLight = rl->AddComponent<Light>();
         vc->carLights.reverseLights.push_back(car.reverseLight);
-        const char* sources[] = {"EngineIdle", "EngineLow", "EngineHigh", "Nitro", "Collision"};
+        const char* sources[] = {"EngineIdle", "EngineLow", "EngineHigh", "Nitro", "Collision", "Crash", "SwitchGear"};
         Ref<AudioSource>* slots[] = {&vc->carSounds.IdleEngine, &vc->carSounds.LowEngine, &vc->carSounds.HighEngine,
-                                     &vc->carSounds.nitro, &vc->carSounds.carCollision};
+                                     &vc->carSounds.nitro,      &vc->carSounds.carCollision, &vc->carSounds.carCrash,
+                                     &vc->carSounds.switchGear};
         // A short click stands in for every sound.
         std::vector<float> click(800, 0.0f);
         click[10] = 0.5f;
         const AudioClipPtr clip = AudioClip::FromFloat("click", 8000, 1, click);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             GameObject* so = s.CreateGameObject(sources[i], &root.transform());
             auto* src = so->AddComponent<AudioSource>();
             src->setPlayOnAwake(false);

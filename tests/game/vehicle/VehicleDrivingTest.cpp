@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace lap;
 using namespace lap::game;
@@ -375,6 +376,64 @@ TEST(VehicleImpact, VibratesPlaysAndDampsTheSpin) {
         EXPECT_NEAR(av.z, 0.3f, 1e-5f);
         EXPECT_EQ(car.body->velocity(), Vector3(3.0f, 1.0f, 1.0f));
     }
+}
+
+TEST(VehicleImpact, TheSoundTellsHowHardTheHitWas) {
+    // Closing speed along the contact normal: volume clamp01((v - 2) / 23)^0.7, the heavy crash
+    // from 10 m/s; a fast scrape along the wall is a light touch.
+    struct Case { const char* name; Vector3 relative; Vector3 normal; float volume; bool heavy; };
+    const Case cases[] = {
+        {"a nudge", {0, 0, -1.5f}, {0, 0, 1}, 0.0f, false},
+        {"a bump at 18 km/h", {0, 0, -5.0f}, {0, 0, 1}, std::pow(3.0f / 23.0f, 0.7f), false},
+        {"just under heavy", {0, 0, -9.9f}, {0, 0, 1}, std::pow(7.9f / 23.0f, 0.7f), false},
+        {"a crash at 54 km/h", {0, 0, -15.0f}, {0, 0, 1}, std::pow(13.0f / 23.0f, 0.7f), true},
+        {"head-on at 144 km/h", {0, 0, -40.0f}, {0, 0, 1}, 1.0f, true},
+        {"scraping along at 100 km/h", {27.0f, 0, -3.0f}, {0, 0, 1}, std::pow(1.0f / 23.0f, 0.7f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CarWorld w;
+        TestCar car = MakeTestCar({0, 0.4f, 0});
+        w.Run(0.2f);
+        Collision hit;
+        hit.relativeVelocity = c.relative;
+        hit.contactCount = 1;
+        hit.contactBuffer[0].normal = c.normal;
+        car.vc->OnCollisionEnter(hit);
+        AudioSource* light = car.vc->carSounds.carCollision.get();
+        AudioSource* heavy = car.vc->carSounds.carCrash.get();
+        EXPECT_TRUE(light->isPlaying());  // every collision plays the impact
+        EXPECT_NEAR(light->volume(), c.volume, 1e-4f);
+        EXPECT_EQ(heavy->isPlaying(), c.heavy);
+        if (c.heavy) {
+            EXPECT_NEAR(heavy->volume(), c.volume, 1e-4f);
+        }
+    }
+}
+
+TEST(VehicleGears, EveryGearChangeAndOnlyAChangePlaysTheClunk) {
+    CarWorld w;
+    TestCar car = MakeTestCar({0, 0.4f, 0});
+    w.Run(1.5f);
+    game::VehicleControl& vc = *car.vc;
+    AudioSource* clunk = vc.carSounds.switchGear.get();
+    auto shift = [&](bool up) {
+        clunk->Stop();
+        const int before = vc.currentGear;
+        up ? vc.ShiftUp() : vc.ShiftDown();
+        return std::pair<int, bool>{vc.currentGear - before, clunk->isPlaying()};
+    };
+    vc.shiftDelay = 0.0f;
+    EXPECT_EQ(shift(true), (std::pair<int, bool>{1, true}));
+    EXPECT_EQ(shift(true), (std::pair<int, bool>{0, false}));  // within a second of the last change
+    vc.shiftDelay = 0.0f;
+    EXPECT_EQ(shift(false), (std::pair<int, bool>{-1, true}));
+    vc.shiftDelay = 0.0f;
+    vc.currentGear = static_cast<int32_t>(vc.carSetting.gears.size()) - 1;
+    EXPECT_EQ(shift(true), (std::pair<int, bool>{0, false}));  // top gear: nothing to change
+    vc.shiftDelay = 0.0f;
+    vc.currentGear = 0;
+    EXPECT_EQ(shift(false), (std::pair<int, bool>{0, false}));  // reverse: nothing below
 }
 
 TEST(VehicleImpact, HittingAWallReachesTheCar) {
