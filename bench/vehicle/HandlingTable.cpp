@@ -3,7 +3,7 @@
 // the wall test, and a lap of the proving ground's circuit; then the driving rows a person feels:
 // step steer (a full 0.2 s tap at 60 and 100, 40% held 1 s at 80: peak body slip and the time to
 // run straight again), barrier hits at 100 (speed kept 1 s after a 10 and a 45 degree hit, throttle
-// held), the engine speed while braking from 78, and the autopilot's laps of the eight race tracks
+// held), the same hits on the race tracks' own barriers, the engine speed while braking from 78, and the autopilot's laps of the eight race tracks
 // with the brake upgrade at none and full. The figures the car files are tuned with; the handling
 // tests assert the ranges for a few cars.
 //
@@ -14,6 +14,7 @@
 #include "game/track/AIVehicle.h"
 #include "platform/core/Log.h"
 #include "testing/RaceHarness.h"
+#include "testing/TrackBarrierHit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,24 @@ int main() {
         PrintDriving(hard.Name, MeasureDriving(rig, hard, false), false);
     }
     rig.SetUpgrades(0.0f, 0.0f, 0.0f);
+
+    // The race tracks' own barrier runs (the default car): the hits above on a straight stretch
+    // half a lap from the start, with the roll rate, lift and heading the contact gives.
+    Log::SetLevel(LogLevel::Error);
+    std::printf("\nTrack barriers (Sprint): kept 1 s after the hit, peak roll deg/s, lift m/s, heading deg after 1 s\n");
+    std::printf("%-6s %-30s %-30s\n", "level", "10 degrees", "45 degrees");
+    for (int level = 0; level <= 7; ++level) {
+        std::printf("%-6d", level);
+        for (float deg : {10.0f, 45.0f}) {
+            const test::TrackBarrierHit b = test::MeasureTrackBarrierHit(level, deg);
+            if (!b.touched) std::printf(" %-30s", "no touch");
+            else
+                std::printf(" %4.0f%% roll %5.0f lift %4.1f hdg %+5.0f%s", b.kept * 100.0f, b.rollRate, b.lift, b.heading,
+                            b.upright ? " " : "!");
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
 
     if (laps) {
         Log::SetLevel(LogLevel::Error);

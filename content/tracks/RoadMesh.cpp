@@ -209,12 +209,12 @@ void BuildRoadSurface(RoadRig& rig) {
             const float sg = side == 0 ? -1.0f : 1.0f;
             const std::vector<uint8_t>& k = side == 0 ? lay.kerbLeft : lay.kerbRight;
             const float kh = 0.06f * kerbFactor(k, i);
-            // Profile: centre, road edge, kerb outer edge, shoulder edge, skirt edge (buried). The
-            // verge falls 0.9 m from the road edge to the skirt edge; the kerb point lies on that
-            // line when no kerb is laid.
-            const float xs[5] = {0.0f, hw, hw + 1.0f, hs, hs + 3.0f};
-            const float fall = 0.9f / (sh + 3.0f);
-            const float ys[5] = {0.0f, 0.0f, kh > 0.0f ? kh : -fall, -fall * sh, -0.9f};
+            // Profile: centre, road edge, kerb outer edge, the foot of the barrier's back, skirt
+            // edge (buried). The shoulder stays level with the road out to the barrier, so a car
+            // meets the barrier standing level (a verge falling toward it tipped the car into the
+            // wall and threw it up and over); the verge falls 0.9 m behind the barrier.
+            const float xs[5] = {0.0f, hw, hw + 1.0f, hs + kBarrierOffset + kBarrierThickness * 0.5f, hs + 3.0f};
+            const float ys[5] = {0.0f, 0.0f, kh, 0.0f, -0.9f};
             for (int q = 0; q < 5; ++q) {
                 pr.x[side][q] = sg * xs[q];
                 pr.p[side][q] = smp.position + smp.right * (sg * xs[q]) + smp.up * ys[q];
@@ -260,14 +260,16 @@ void BuildRoadSurface(RoadRig& rig) {
             // Kerb strip: street when laid at either end, otherwise part of the verge.
             const std::vector<uint8_t>& k = right ? lay.kerbRight : lay.kerbLeft;
             const bool kerb = k[lay.rows[r]] || k[lay.rows[r1 % rowCount]];
-            // The verge: one strip from the kerb (or the road edge) falling to the buried skirt
-            // edge, so the shoulder slopes gently away from the road.
+            // The verge: a level strip from the kerb (or the road edge) to the barrier's foot, then
+            // one falling to the buried skirt edge.
             const int verge0 = kerb ? 2 : 1;
             if (kerb)
                 emit(m.road, 1, 2, stripNormal(a, sa, 1, 2), stripNormal(b, sb, 1, 2), kerbColor, kerbColor,
                      {kerbU[0], va}, {kerbU[1], va}, {kerbU[0], vb}, {kerbU[1], vb});
-            emit(m.ground, verge0, 4, stripNormal(a, sa, verge0, 4), stripNormal(b, sb, verge0, 4), vergeColor, skirtColor,
-                 groundUv(a.p[side][verge0]), groundUv(a.p[side][4]), groundUv(b.p[side][verge0]), groundUv(b.p[side][4]));
+            emit(m.ground, verge0, 3, stripNormal(a, sa, verge0, 3), stripNormal(b, sb, verge0, 3), vergeColor, vergeColor,
+                 groundUv(a.p[side][verge0]), groundUv(a.p[side][3]), groundUv(b.p[side][verge0]), groundUv(b.p[side][3]));
+            emit(m.ground, 3, 4, stripNormal(a, sa, 3, 4), stripNormal(b, sb, 3, 4), vergeColor, skirtColor,
+                 groundUv(a.p[side][3]), groundUv(a.p[side][4]), groundUv(b.p[side][3]), groundUv(b.p[side][4]));
         }
     }
 }
