@@ -210,11 +210,13 @@ void BuildRoadSurface(RoadRig& rig) {
             const std::vector<uint8_t>& k = side == 0 ? lay.kerbLeft : lay.kerbRight;
             const float kh = 0.06f * kerbFactor(k, i);
             // Profile: centre, road edge, kerb outer edge, the foot of the barrier's back, skirt
-            // edge (buried). The shoulder stays level with the road out to the barrier, so a car
-            // meets the barrier standing level (a verge falling toward it tipped the car into the
-            // wall and threw it up and over); the verge falls 0.9 m behind the barrier.
+            // edge (buried). Where a barrier stands the shoulder stays level with the road out to
+            // it, so a car meets the barrier standing level (a verge falling toward it tipped the
+            // car into the wall and threw it up and over), and the barrier's back face is the fall; elsewhere the verge falls 0.9 m from the road edge to the skirt edge.
+            const bool walled = (side == 0 ? rig.track.barrierLeft : rig.track.barrierRight) != BarrierStyle::None;
+            const float fall = walled ? 0.0f : 0.9f / (sh + 3.0f);
             const float xs[5] = {0.0f, hw, hw + 1.0f, hs + kBarrierOffset + kBarrierThickness * 0.5f, hs + 3.0f};
-            const float ys[5] = {0.0f, 0.0f, kh, 0.0f, -0.9f};
+            const float ys[5] = {0.0f, 0.0f, kh > 0.0f ? kh : -fall, -fall * (xs[3] - hw), -0.9f};
             for (int q = 0; q < 5; ++q) {
                 pr.x[side][q] = sg * xs[q];
                 pr.p[side][q] = smp.position + smp.right * (sg * xs[q]) + smp.up * ys[q];
@@ -260,16 +262,17 @@ void BuildRoadSurface(RoadRig& rig) {
             // Kerb strip: street when laid at either end, otherwise part of the verge.
             const std::vector<uint8_t>& k = right ? lay.kerbRight : lay.kerbLeft;
             const bool kerb = k[lay.rows[r]] || k[lay.rows[r1 % rowCount]];
-            // The verge: a level strip from the kerb (or the road edge) to the barrier's foot, then
-            // one falling to the buried skirt edge.
+            // The verge: one strip from the kerb (or the road edge) to the barrier's foot where a
+            // barrier stands, else falling to the buried skirt edge.
             const int verge0 = kerb ? 2 : 1;
+            const bool walled = (right ? rig.track.barrierRight : rig.track.barrierLeft) != BarrierStyle::None;
+            const int verge1 = walled ? 3 : 4;
             if (kerb)
                 emit(m.road, 1, 2, stripNormal(a, sa, 1, 2), stripNormal(b, sb, 1, 2), kerbColor, kerbColor,
                      {kerbU[0], va}, {kerbU[1], va}, {kerbU[0], vb}, {kerbU[1], vb});
-            emit(m.ground, verge0, 3, stripNormal(a, sa, verge0, 3), stripNormal(b, sb, verge0, 3), vergeColor, vergeColor,
-                 groundUv(a.p[side][verge0]), groundUv(a.p[side][3]), groundUv(b.p[side][verge0]), groundUv(b.p[side][3]));
-            emit(m.ground, 3, 4, stripNormal(a, sa, 3, 4), stripNormal(b, sb, 3, 4), vergeColor, skirtColor,
-                 groundUv(a.p[side][3]), groundUv(a.p[side][4]), groundUv(b.p[side][3]), groundUv(b.p[side][4]));
+            emit(m.ground, verge0, verge1, stripNormal(a, sa, verge0, verge1), stripNormal(b, sb, verge0, verge1), vergeColor,
+                 walled ? vergeColor : skirtColor, groundUv(a.p[side][verge0]), groundUv(a.p[side][verge1]),
+                 groundUv(b.p[side][verge0]), groundUv(b.p[side][verge1]));
         }
     }
 }
@@ -331,6 +334,9 @@ void BuildBarriers(RoadRig& rig) {
                 prof = {{-0.05f, 0.45f}, {-0.05f, 0.80f}, {0.05f, 0.80f}, {0.05f, 0.45f}};
                 col = railColor;
             }
+            // The back face runs down to the verge's buried skirt edge, 0.9 m below the road: the
+            // shoulder stays level out to the barrier, and the barrier's back is the verge's fall.
+            prof.back() = {2.50f, -0.9f};
             for (size_t q = 0; q + 1 < prof.size(); ++q) {
                 if (style == BarrierStyle::Rail && q == 1) continue;  // no top on the thin beam
                 const Vector3 a0 = barrierPoint(sa, prof[q].first, prof[q].second);
@@ -344,7 +350,8 @@ void BuildBarriers(RoadRig& rig) {
                 // Walls: the top alternates the theme's accent and white every 10 m.
                 if (style == BarrierStyle::Wall && q == 1)
                     faceCol = (static_cast<int>(std::floor(rig.rowS(r) / 10.0f)) % 2 == 0) ? th.accent : Color{0.95f, 0.95f, 0.95f};
-                const uint32_t c0 = PackColor(faceCol, ao0), c1 = PackColor(faceCol, ao1);
+                const uint32_t c0 = PackColor(faceCol, ao0);
+                const uint32_t c1 = PackColor(q + 2 == prof.size() ? th.verge : faceCol, ao1);  // the skirt in the verge's colour
                 if (side == 1) {
                     const Vector3 fn = Vector3::Cross(b0 - a0, b1 - a0).normalized();
                     const uint32_t i0 = mb.vertex(a0, fn, {0, 0}, c0), i1 = mb.vertex(b0, fn, {1, 0}, c0);
