@@ -80,7 +80,14 @@ bool InstallWindowed(Engine& engine, const Options& options, Backends& b, std::s
     b.windowOwner = window;
     b.window->AttachEngine(&engine);
     if (!scripted) engine.AddSystem<WindowPlacement>(*b.window, PrefStore::Current());
-    engine.AddSystem<InputSystem>(std::make_unique<SdlInputBackend>(b.window));
+    if (options.replay.empty()) {
+        engine.AddSystem<InputSystem>(std::make_unique<SdlInputBackend>(b.window));
+    } else {
+        // A replay is driven by its file: nothing the viewer presses may reach the race.
+        auto script = std::make_unique<ScriptedInput>();
+        b.script = script.get();
+        engine.AddSystem<InputSystem>(std::move(script));
+    }
     installServices(engine, b, std::make_unique<SystemLinkOpener>(), std::make_unique<SystemReachability>());
     ui::UiSystemOptions uo;
     uo.screenWidth = b.window->drawableWidth();

@@ -43,6 +43,8 @@ std::string Usage() {
            "  --fullscreen           full-screen window (F11 or Alt+Return switches while playing)\n"
            "  --quality Q            rendering quality 0-3 for this run\n"
            "  --dump-prefs           print the saved store as JSON after the run\n"
+           "  --record FILE          with --race: write the race's replay to FILE when it ends\n"
+           "  --replay FILE          play a replay: the same race again (headless: its result line)\n"
            "  --telemetry FILE       write the player's car at every physics step to FILE, one JSON object a line\n"
            "  --frame-times FILE     write every frame's duration to FILE (milliseconds, one per line)\n"
            "  --help                 this text\n"
@@ -121,6 +123,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             int q = 0;
             if (!parseNumber(v, q) || q < 0 || q > 3) r.error = fmt::format("--quality wants 0, 1, 2 or 3, not '{}'", v);
             else o.quality = q;
+        } else if (a == "--record") {
+            if (!value(o.record)) return r;
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return r;
         } else if (a == "--telemetry") {
             if (!value(o.telemetry)) return r;
         } else if (a == "--size") {
@@ -136,6 +142,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!o.race && (!o.difficulty.empty() || o.car || !o.controls.empty()))
         r.error = "--difficulty, --car and --controls go with --race";
+    else if (!o.record.empty() && !o.race)
+        r.error = "--record goes with --race (a race started from the command line)";
+    else if (!o.replay.empty() && (o.race || o.autopilot || !o.record.empty() || o.seed))
+        r.error = "--replay plays a recorded race: it takes no --race, --autopilot, --record or --seed";
     return r;
 }
 

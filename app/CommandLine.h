@@ -27,6 +27,8 @@ struct Options {
     std::string controls;               // "Buttons", "WheelSteer", "Accel"; empty = as stored
     std::optional<int> quality;         // 0-3
     std::string telemetry;              // JSON lines of the player's car per physics step; empty: none
+    std::string record;                 // with --race: write the race's replay here
+    std::string replay;                 // play this replay instead of a new race
     int width = 1280, height = 720;
     bool sizeGiven = false;             // --size was given (it wins over the stored window size)
     std::string frameTimes;             // file of every frame's duration, ms, one per line

@@ -3,6 +3,7 @@
 #include "app/Backends.h"
 #include "app/FrameTimeLog.h"
 #include "app/RaceLaunch.h"
+#include "app/ReplaySession.h"
 #include "app/TelemetryWriter.h"
 #include "content/cars/CarTemplates.h"
 #include "content/menu/MenuScene.h"
@@ -109,7 +110,8 @@ LoopResult runLoop(Engine& engine, const Options& options, bool watchRace, RunCl
     return r;
 }
 
-int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTimeLog& frameTimes) {
+int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTimeLog& frameTimes, uint64_t seed,
+              const game::Replay* replay) {
     // The telemetry file is the caller's choice of path: one that cannot be written is a usage
     // error, found before anything starts. It outlives the engine, which steps it.
     std::unique_ptr<TelemetryWriter> telemetry;
@@ -150,7 +152,9 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTi
         silent.deferred = true;
         ClipSynth::ConfigureShared(std::move(silent));
     }
-    if (!options.headless && !options.autopilot) {
+    // A replay drives the cars as they were made for the race it recorded.
+    const bool desktopCars = replay != nullptr ? replay->desktopControls : !options.headless && !options.autopilot;
+    if (desktopCars) {
         // At a desktop the player drives with the keyboard, a gamepad and the on-screen controls
         // (mouse or touch) at once: player cars keep the touch scheme chosen in the menu and read
         // the named axes too. Scripted runs keep the cars' own scheme alone, so the autopilot uses
@@ -164,6 +168,21 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTi
     content::RegisterGameScenes(engine);
     content::SaveNotice::Create(engine);  // says on screen when progress cannot be saved
 
+    if (replay != nullptr) {
+        engine.LoadSceneNow(content::RaceBuildIndex(replay->level));
+        BeginPlayback(engine, *replay);
+        const std::optional<std::string> result = RunPlayback(engine, *replay, backends.window);
+        int code = 0;
+        if (!replay->resultLine.empty() && result != replay->resultLine) {
+            Log::Error("the replay ended {} than it was recorded: '{}' against '{}'", result ? "otherwise" : "sooner",
+                       result.value_or("no result"), replay->resultLine);
+            code = 1;
+        }
+        engine.Shutdown();
+        content::FinishBootWarmUp();
+        return code;
+    }
+
     const bool race = options.race.has_value();
     if (race) {
         const RaceChoiceResult choices = StoreRaceChoices(options);
@@ -172,6 +191,7 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTi
             return choices.exitCode;
         }
         engine.LoadSceneNow(content::RaceBuildIndex(*options.race));
+        BeginRecording(engine, *options.race, seed, desktopCars);
         if (!BeginRace(engine, options)) return 1;
     } else {
         engine.LoadSceneNow(0);
@@ -193,6 +213,19 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTi
         Log::Error("{}", error);
         code = 1;
     }
+    if (!options.record.empty()) {
+        std::string error;
+        const game::Replay* rec = FinishRecording(loop.raceResult);
+        if (rec == nullptr) {
+            Log::Error("no replay written to '{}': the race scene records nothing", options.record);
+            code = 1;
+        } else if (!WriteReplayFile(options.record, *rec, &error)) {
+            Log::Error("no replay written to '{}': {}", options.record, error);
+            code = 1;
+        } else {
+            Log::Info("replay written to '{}' ({} frames, {} steps)", options.record, rec->frameCount(), rec->stepCount());
+        }
+    }
     if (race && !loop.raceResult && (options.headless || options.autopilot) && options.frames < 0) {
         Log::Error("the race did not finish within {} frames", loop.frames);
         code = 1;
@@ -213,6 +246,28 @@ int runEngine(const Options& options, PrefStore& store, RunClock& times, FrameTi
 
 }  // namespace
 
+// `--replay FILE`: the recorded race again, on a store of its own (the player's save is untouched).
+static int runReplay(const Options& options, RunClock& times, FrameTimeLog& frameTimes) {
+    std::string error;
+    std::optional<game::Replay> replay = LoadReplayFile(options.replay, &error);
+    if (!replay) {
+        std::fprintf(stderr, "lapline: cannot play '%s': %s\n", options.replay.c_str(), error.c_str());
+        return 1;
+    }
+    Random::InitState(replay->seed);
+    PrefStore store;
+    FillStore(store, *replay);
+    PrefStore::SetCurrent(&store);
+    auto funds = FundsConfig::Load(FundsConfig::DefaultFile());
+    if (!funds.ok()) Log::Warn("{}", funds.error);
+    FundsStore::Configure(std::move(funds.config));
+    const int code = runEngine(options, store, times, frameTimes, replay->seed, &*replay);
+    if (options.dumpPrefs) std::puts(store.DumpJson().c_str());
+    FundsStore::Discard();
+    PrefStore::SetCurrent(nullptr);
+    return code;
+}
+
 int RunGame(const Options& options) {
     RunClock times;
     Random::InitState(options.seed ? *options.seed : clockSeed());
@@ -223,6 +278,9 @@ int RunGame(const Options& options) {
         std::fprintf(stderr, "lapline: %s\n\n%s", error.c_str(), Usage().c_str());
         return 2;
     }
+    if (!options.replay.empty()) return runReplay(options, times, frameTimes);
+    const uint64_t seed = options.seed ? *options.seed : clockSeed();
+    Random::InitState(seed);
     const std::filesystem::path folder = ResolveDataFolder(options.dataDir);
     // Before the save is opened: a second game would load progress the first is about to change.
     const DataFolderLock lock(folder);
@@ -235,7 +293,7 @@ int RunGame(const Options& options) {
                   lock.reason());
     SavedProgress saved(folder);
     times.saveOpen = RunClock::clock::now();
-    const int code = runEngine(options, saved.store(), times, frameTimes);
+    const int code = runEngine(options, saved.store(), times, frameTimes, seed, nullptr);
     if (options.dumpPrefs) std::puts(saved.store().DumpJson().c_str());
     return code;
 }

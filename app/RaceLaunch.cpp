@@ -53,8 +53,10 @@ constexpr int kFreeStyleLevel = 8;
 constexpr float kFreeStyleSeconds = 70.0f;  // about a minute after the countdown
 GameUI* findGameUI() { return FindObjectOfType<GameUI>(); }
 
+}  // namespace
+
 // The player's car wears its stored paint, as it would coming from the garage.
-void paintPlayerCar() {
+void PaintPlayerCar() {
     auto cars = content::CarTemplates::Shared();
     if (!cars) return;
     const int index = game::VehicleControl::CurrentCarIndex();
@@ -63,7 +65,6 @@ void paintPlayerCar() {
         if (car->vehicleMode == game::VehicleMode::Player)
             content::ApplyStoredPaint(car->gameObject(), cars->catalog.player[static_cast<size_t>(index)], index);
 }
-}  // namespace
 
 bool BeginRace(Engine& engine, const Options& options) {
     (void)engine;
@@ -78,7 +79,7 @@ bool BeginRace(Engine& engine, const Options& options) {
         Log::Error("level {}: no race could be set up (see the problems above)", options.race.value_or(0));
         return false;
     }
-    paintPlayerCar();
+    PaintPlayerCar();
     if (options.autopilot && options.casualAutopilot) {
         auto* driver = ui->gameObject().AddComponent<game::CasualDriver>();
         driver->tapToStart = true;

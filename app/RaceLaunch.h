@@ -29,6 +29,9 @@ RaceChoiceResult StoreRaceChoices(const Options& options);
 // start. Returns false when the scene has no race controller.
 bool BeginRace(Engine& engine, const Options& options);
 
+// The player's car wears its stored paint, as it would coming from the garage.
+void PaintPlayerCar();
+
 // The one-line result once the player's results are shown; empty before. In the free-style arena,
 // which has no finish, the airtime score after a minute of driving. `controller` keeps the race
 // controller between calls (the loop asks every frame): it is looked up only while it reads null,

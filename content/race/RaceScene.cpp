@@ -7,6 +7,7 @@
 #include "content/scenes/FpsOverlay.h"
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/GameUI.h"
+#include "game/race/RaceRecorder.h"
 #include "game/track/RacePath.h"
 #include "game/vehicle/VehicleCamera.h"
 #include "platform/audio/AudioListener.h"
@@ -59,6 +60,8 @@ void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
     camera->nearClipPlane = 0.3f;
     camera->farClipPlane = 1500.0f;
     camObj->AddComponent<AudioListener>();
+    // First on the controller's object: it notes the saved settings before anything reads them.
+    camObj->AddComponent<game::RaceRecorder>();
     auto* blur = camObj->AddComponent<BlurEffect>();
     blur->setEnabled(false);
     const RaceSounds& sounds = RaceSounds::Get();

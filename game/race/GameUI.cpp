@@ -2,6 +2,7 @@
 
 #include "game/common/FormatSeconds.h"
 #include "game/common/MathHelpers.h"
+#include "game/race/RaceActions.h"
 #include "game/race/RacePrizes.h"
 #include "game/state/Keys.h"
 #include "game/state/RaceResult.h"
@@ -150,6 +151,7 @@ void GameUI::Start() {
 }
 
 void GameUI::TapToStart() {
+    RaceActions::Emit(RaceAction::TapToStart);
     applyListenerVolumeFromStore();
     if (AudioSource* src = audioSource.get()) src->Play();
     isStart = true;
@@ -390,6 +392,7 @@ void GameUI::runResultsOnce() {
 // --- pause, restart, scene transitions -------------------------------------------------------------
 
 void GameUI::PuasedLevel() {
+    RaceActions::Emit(RaceAction::Pause);
     isStart = false;
     AudioListener::setVolume(0.0f);
     if (BlurEffect* blur = blueEffect.get()) blur->setEnabled(true);
@@ -400,6 +403,7 @@ void GameUI::PuasedLevel() {
 }
 
 void GameUI::ResumeLevel() {
+    RaceActions::Emit(RaceAction::Resume);
     applyListenerVolumeFromStore();
     if (BlurEffect* blur = blueEffect.get()) blur->setEnabled(false);
     isStart = true;

@@ -3,6 +3,7 @@
 #include "game/common/FormatSeconds.h"
 #include "game/common/MathHelpers.h"
 #include "game/race/GameUI.h"
+#include "game/race/RaceActions.h"
 #include "game/track/AIVehicle.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/input/Input.h"
@@ -181,6 +182,7 @@ void VehicleCamera::RestCar() {
     if (v == nullptr || car == nullptr || restTime != 0.0f) return;
     const GameUI* u = v->GameUIScript.get();
     if (u == nullptr || !u->gameStart) return;
+    RaceActions::Emit(RaceAction::ResetCar);
     if (Rigidbody* body = myRigidbody.get()) {
         body->AddForce(car->forward() * 1000000.0f, ForceMode::Force);
         body->AddForce(Vector3{0.0f, 3000000.0f, 0.0f}, ForceMode::Force);

@@ -4,6 +4,7 @@
 #include "game/race/GameUI.h"
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
+#include "game/vehicle/DriverInputs.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -247,6 +248,7 @@ void VehicleControl::FixedUpdate() {
     // 3-4. Input by mode, then the hold and finish rules (only inside a race).
     if (GameUIScript) {
         inputStage();
+        if (vehicleMode == VehicleMode::Player) tapInputs();
         holdAndFinishRules();
     }
     // 5. No driven axle: no throttle.
@@ -344,6 +346,17 @@ void VehicleControl::mixKeysAndPad() {
         if (Input::GetKeyDown(KeyCode::PageUp)) ShiftUp();
         if (Input::GetKeyDown(KeyCode::PageDown)) ShiftDown();
     }
+}
+
+// A recorder sees what the player drove with; a replay sets it.
+void VehicleControl::tapInputs() {
+    DriverInputs in{steer, accel, brake, shift, currentGear};
+    if (!DriverInputTap::Apply(in)) return;
+    steer = in.steer;
+    accel = in.accel;
+    brake = in.brake;
+    shift = in.shift;
+    currentGear = in.gear;
 }
 
 void VehicleControl::holdAndFinishRules() {

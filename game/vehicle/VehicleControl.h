@@ -258,6 +258,7 @@ private:
     void inputStage();
     // The keyboard and gamepad beside the touch scheme (keysAndPadToo), in a running race.
     void mixKeysAndPad();
+    void tapInputs();
     void holdAndFinishRules();
     void updateLights(const std::vector<Ref<Light>>& lights, bool on);
     void firstWheelPass(float dt);
