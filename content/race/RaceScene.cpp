@@ -2,6 +2,7 @@
 
 #include "content/cars/CarTemplates.h"
 #include "content/race/FinishWarmUp.h"
+#include "content/race/RaceExtras.h"
 #include "content/race/RaceHud.h"
 #include "content/race/RaceSounds.h"
 #include "content/scenes/FpsOverlay.h"
@@ -104,6 +105,7 @@ void buildRace(Scene& scene, int level, const PreparedRace& prepared) {
 
     BuiltTrack built = TrackBuilder::Build(scene, *track);
     BuildRaceHud(scene, *gameUI, *chase, info);
+    if (!freeStyle) BuildRaceExtras(*gameUI);
     if (!built.ok || built.aiController == nullptr) {
         Log::Error("race level {}: {}; no race is set up", level, built.error);
         return;

@@ -41,6 +41,7 @@ ComposedKey<float> CarSpeed(int car) { return {numbered("CarSpeed", car), 0.0f, 
 ComposedKey<float> CarBraking(int car) { return {numbered("CarBraking", car), 0.0f, kUpgradeRange}; }
 ComposedKey<float> CarSteering(int car) { return {numbered("CarSteering", car), 0.0f, kUpgradeRange}; }
 ComposedKey<float> BestTime(int level) { return {numbered("BestTime", level), 0.0f, kTimeRange}; }
+ComposedKey<std::string> GhostLap(int level) { return {numbered("GhostLap", level), ""}; }
 ComposedKey<int32_t> PlayerRank(int level) { return {numbered("PlayerRank", level), 0, kNotNegative}; }
 ComposedKey<int32_t> LevelStar(int level) { return {numbered("LevelStar", level), 0, {0, 3}}; }
 // Texture indexes outside a car's list show texture 0; the readers check them against it.
@@ -133,14 +134,14 @@ std::span<const KeyInfo> FixedKeys() {
         info(CurrentLevelUnlocked), info(ControlMode), info(AudioActive),   info(MusicActive),
         info(VibrationActive), info(QualitySettings), info(AxleSteerCon),   info(AllTimeScore),
         info(RewardFacebook),  info(RewardDeveloper), info(RewardYoutube),  info(RewardTwitter),
-        info(RewardRate),
+        info(RewardRate),      info(ShowGhost),
     };
     return table;
 }
 
 std::span<const std::string_view> ComposedKeyParts() {
     static constexpr std::string_view parts[] = {"BoughtCar", "CarSpeed",   "CarBraking",  "CarSteering", "BestTime",
-                                                 "PlayerRank", "LevelStar", "bodyTexture", "tireTexture"};
+                                                 "PlayerRank", "LevelStar", "bodyTexture", "tireTexture", "GhostLap"};
     return parts;
 }
 

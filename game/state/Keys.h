@@ -191,6 +191,8 @@ inline constexpr float AxleSteerConSeed = 1.0f;
 inline constexpr IntKey Vsync{WindowKeys::Vsync, 1};
 // 1: a frame-rate counter in the screen's corner; 0 or absent: none.
 inline constexpr IntKey ShowFps{WindowKeys::ShowFps, 0};
+// 1 (also absent): the ghost of the level's best lap drives along; 0: no ghost.
+inline constexpr IntKey ShowGhost{"ShowGhost", 1};
 // Running total of reward points.
 inline constexpr IntKey AllTimeScore{"AllTimeScore", 0, {0}};
 // One-time reward flags: 1 once the button was used.
@@ -219,6 +221,9 @@ ComposedKey<float> CarBraking(int car);
 ComposedKey<float> CarSteering(int car);
 // Best time on level L in seconds; 0.0 means none yet.
 ComposedKey<float> BestTime(int level);
+// The ghost of the best lap on level L (GhostLap::Encode's text), written in the same frame, and
+// so the same commit, as "BestTime"+L; "" means none.
+ComposedKey<std::string> GhostLap(int level);
 // Best (lowest) finishing position on level L; 0 means none yet.
 ComposedKey<int32_t> PlayerRank(int level);
 // Stars earned on level L, 0-3. Never lowered.

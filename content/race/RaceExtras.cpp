@@ -1,0 +1,62 @@
+#include "content/race/RaceExtras.h"
+
+#include "game/race/GameUI.h"
+#include "game/race/GhostKeeper.h"
+#include "game/race/LapSectors.h"
+#include "game/race/Minimap.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiBuilder.h"
+#include "platform/ui/UiStyle.h"
+
+namespace lap::content {
+
+namespace st = ui::style;
+using ui::Place;
+
+namespace {
+constexpr Vector2 kTopLeft{0.0f, 1.0f};
+constexpr Vector2 kTop{0.5f, 1.0f};
+
+ui::Image* dot(GameObject& map, const char* name, Color c, float size) {
+    ui::Image* d = ui::CreateImage(map, name, Place::At(kTopLeft, {0, 0}, {size, size}, {0.5f, 0.5f}), c);
+    d->shape = ui::ShapeKind::Circle;
+    d->raycastTarget = false;
+    d->strokeWidth = 3.0f;
+    d->strokeColor = Color(0.05f, 0.07f, 0.12f, 1.0f);
+    d->gameObject().SetActive(false);
+    return d;
+}
+}  // namespace
+
+void BuildRaceExtras(game::GameUI& gameUI) {
+    GameObject& controller = gameUI.gameObject();
+    auto* sectors = controller.AddComponent<game::LapSectors>();
+    controller.AddComponent<game::GhostKeeper>();
+    auto* minimap = controller.AddComponent<game::Minimap>();
+
+    GameObject* hud = GameObject::Find("HUD");
+    if (hud == nullptr) return;
+    // Under the race clock: the last split and its gap to the best lap.
+    ui::Text* split = ui::CreateText(*hud, "SplitText", "", st::body, Place::At(kTop, {0, -212}, {700, 56}, kTop),
+                                     ui::TextAnchor::MiddleCenter, st::text);
+    split->fontSize = 40;
+    split->gameObject().SetActive(false);
+    sectors->splitText = split;
+
+    // Under the position plate.
+    const float size = minimap->mapSize;
+    ui::Image* plate = ui::CreatePanel(*hud, "MinimapPlate", Place::At(kTopLeft, {48, -222}, {size + 20, size + 20}, kTopLeft),
+                                       Color(0.05f, 0.07f, 0.12f, 0.55f));
+    plate->raycastTarget = false;
+    ui::Image* map = ui::CreateImage(plate->gameObject(), "Minimap", Place::At(kTopLeft, {10, -10}, {size, size}, kTopLeft),
+                                     Color::clear());
+    map->raycastTarget = false;
+    minimap->map = map;
+    minimap->ghostDot = dot(map->gameObject(), "GhostDot", Color(0.55f, 0.85f, 1.0f, 0.8f), 20);
+    minimap->rivalDot = dot(map->gameObject(), "RivalDot", Color(1.0f, 0.35f, 0.35f, 1.0f), 22);
+    minimap->playerDot = dot(map->gameObject(), "PlayerDot", st::accent, 26);
+}
+
+}  // namespace lap::content
