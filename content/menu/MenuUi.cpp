@@ -623,6 +623,12 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
         fps->onValueChanged.AddListener([ref, fps = Ref<ui::Toggle>(fps)](bool) {
             if (game::DisplaySettings* d = ref.get(); d && fps.get()) d->FpsCounterChanged(*fps.get());
         });
+        // The ghost of the best lap, under the steering response.
+        ui::Toggle* ghost = ui::CreateToggle(c, "ghostToggle", "Ghost of best lap", Place::At(kTL, {leftX, -640}, {colW, 80}, {0, 1}), true);
+        display->ghostToggle = ghost;
+        ghost->onValueChanged.AddListener([ref, ghost = Ref<ui::Toggle>(ghost)](bool) {
+            if (game::DisplaySettings* d = ref.get(); d && ghost.get()) d->GhostChanged(*ghost.get());
+        });
     }
 
     // Links and the erase button.
@@ -645,12 +651,12 @@ void buildSettings(GameObject& panels, MainMenu& m, GameObject& eraseDialog) {
         x += (colW - 24) / 2 + 24;
     }
     const float half = (colW - 24) / 2;
-    ui::Button* privacy = ui::CreateButton(c, "PrivacyButton", "PRIVACY", Place::At(kTL, {leftX, -648}, {half, 88}, {0, 1}));
+    ui::Button* privacy = ui::CreateButton(c, "PrivacyButton", "PRIVACY", Place::At(kTL, {leftX, -744}, {half, 88}, {0, 1}));
     menu::SetLabelSize(privacy->gameObject(), 30);
     onClick(privacy, m, [](MainMenu& mm) {
         if (mm.devInfo) mm.devInfo->PrivacyPolicy();
     });
-    ui::Button* adChoices = ui::CreateButton(c, "AdChoicesButton", "AD CHOICES", Place::At(kTL, {leftX + half + 24, -648}, {half, 88}, {0, 1}));
+    ui::Button* adChoices = ui::CreateButton(c, "AdChoicesButton", "AD CHOICES", Place::At(kTL, {leftX + half + 24, -744}, {half, 88}, {0, 1}));
     menu::SetLabelSize(adChoices->gameObject(), 30);
     outreach::WireAdButton(*adChoices, outreach::AdAction::PrivacyOptions);
     ui::Button* erase = ui::CreateButton(c, "EraseButton", "ERASE PROGRESS", Place::At(kBL, {rightX, pad}, {colW, 96}, {0, 0}));
