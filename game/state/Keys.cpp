@@ -134,7 +134,7 @@ std::span<const KeyInfo> FixedKeys() {
         info(CurrentLevelUnlocked), info(ControlMode), info(AudioActive),   info(MusicActive),
         info(VibrationActive), info(QualitySettings), info(AxleSteerCon),   info(AllTimeScore),
         info(RewardFacebook),  info(RewardDeveloper), info(RewardYoutube),  info(RewardTwitter),
-        info(RewardRate),      info(ShowGhost),
+        info(RewardRate),      info(Vsync),           info(ShowFps),        info(ShowGhost),
     };
     return table;
 }

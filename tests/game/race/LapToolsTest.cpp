@@ -82,6 +82,6 @@ TEST(GhostLap, StoredFormKeepsTheLapAndRefusesWhatIsNotOne) {
         EXPECT_NEAR(back->samples[k].speed, g.samples[k].speed, 0.006f);
     }
     const std::string good = g.Encode();
-    for (const std::string bad : {std::string(), std::string("not base64!"), good.substr(0, good.size() - 4), good + "AAAA"})
+    for (const std::string& bad : {std::string(), std::string("not base64!"), good.substr(0, good.size() - 4), good + "AAAA"})
         EXPECT_FALSE(GhostLap::Decode(bad)) << bad.size();
 }

@@ -37,6 +37,7 @@ TEST(Keys, ComposedKeysConcatenateWithoutSeparator) {
         {std::string(Keys::TireTexture("Rally GT").name()), "Rally GTtireTexture"},
         {std::string(Keys::BodyTextureOwned("Rally GT", 0).name()), "Rally GTbodyTexture0"},
         {std::string(Keys::TireTextureOwned("Rally GT", 11).name()), "Rally GTtireTexture11"},
+        {std::string(Keys::GhostLap(5).name()), "GhostLap5"},
         {std::string(Keys::BestTime(-1).name()), "BestTime-1"},  // damaged level number: a harmless key
     };
     for (const Case& c : cases) EXPECT_EQ(c.name, c.expected);
@@ -50,7 +51,8 @@ TEST(Keys, FixedKeysHaveTheSavedNamesAndTypes) {
         {"AudioActive", T::Int},       {"MusicActive", T::Int},   {"VibrationActive", T::Int},
         {"QualitySettings", T::Int},   {"AxleSteerCon", T::Float}, {"AllTimeScore", T::Int},
         {"facebook", T::Int},          {"developer", T::Int},     {"youtube", T::Int},
-        {"twitter", T::Int},           {"RateDialog", T::Int},
+        {"twitter", T::Int},           {"RateDialog", T::Int},    {"Vsync", T::Int},
+        {"ShowFps", T::Int},           {"ShowGhost", T::Int},
     };
     const auto keys = Keys::FixedKeys();
     ASSERT_EQ(keys.size(), std::size(expected));
