@@ -7,6 +7,11 @@ target_compile_options(lapline_options INTERFACE
 if(LAPLINE_WERROR)
   target_compile_options(lapline_options INTERFACE -Werror)
 endif()
+# GCC 12 warns -Wrestrict on std::string assignments and concatenations inlined at -O2/-O3 that
+# cannot overlap (GCC bug 105329, fixed in GCC 13); with warnings as errors a Release build fails.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(lapline_options INTERFACE -Wno-restrict)
+endif()
 if(LAPLINE_SANITIZE)
   target_compile_options(lapline_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
@@ -36,14 +41,18 @@ function(lapline_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
+  # The property list is built pair by pair: an empty value (no LABELS) would drop out of the
+  # list and shift every later key into the place of a value.
+  set(props TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND props LABELS ${ARG_LABELS})  # one label per test binary
+  endif()
   # SERIAL: tests that run against the wall clock (a real-time sound device) run alone, so a
   # machine busy with the other tests cannot starve them.
-  set(serial FALSE)
   if(ARG_SERIAL)
-    set(serial TRUE)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-                       RUN_SERIAL ${serial})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # lapline_bench(name SOURCES... DEPS ...): a Google Benchmark executable (not run by CTest).
@@ -53,4 +62,6 @@ function(lapline_bench name)
   target_link_libraries(${name} PRIVATE lapline_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -Wno-mismatched-new-delete)
+  # Listed for the CI run of every bench program (bench/CMakeLists.txt writes the list).
+  set_property(GLOBAL APPEND PROPERTY LAPLINE_BENCH_PROGRAMS ${name})
 endfunction()

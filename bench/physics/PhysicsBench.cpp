@@ -2,8 +2,7 @@
 // (0.02 s, two substeps), and how much faster than real time a 3-minute drive of two cars runs;
 // and with 2, 8 and 32 box cars lapping a shipped track (its road and ground meshes, its barrier
 // boxes), where the cost per car per step should stay flat as the grid grows.
-#include "testing/BoxCar.h"
-#include "testing/ProvingGround.h"
+#include "bench/BenchOnce.h"
 #include "content/tracks/TrackBuilder.h"
 #include "platform/core/Log.h"
 #include "platform/physics/MeshCollider.h"
@@ -11,6 +10,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/scene/Engine.h"
+#include "testing/BoxCar.h"
+#include "testing/ProvingGround.h"
 
 #include <benchmark/benchmark.h>
 
@@ -195,6 +196,6 @@ void BM_ThreeMinuteDriveTwoCars(benchmark::State& state) {
     }
     state.counters["x_real_time"] = ratio;
 }
-BENCHMARK(BM_ThreeMinuteDriveTwoCars)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThreeMinuteDriveTwoCars)->Unit(benchmark::kMillisecond)->Iterations(lap::bench::Iterations(3));
 
 }  // namespace

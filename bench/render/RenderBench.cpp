@@ -5,6 +5,7 @@
 //
 // Run: build-*/bench/render/bench_render [--benchmark_filter=...]
 // Set LAPLINE_BENCH_SHOTS=DIR to also write one PNG per quality level there.
+#include "bench/BenchOnce.h"
 #include "bench/render/BenchScene.h"
 #include "tests/platform/render/GlTestContext.h"
 
@@ -114,7 +115,7 @@ void BM_Frame(benchmark::State& state) {
     }
     QualitySettings::SetQualityLevel(2);
 }
-BENCHMARK(BM_Frame)->DenseRange(0, 3)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame)->DenseRange(0, 3)->Iterations(lap::bench::Iterations(300))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where a frame's time goes on the GPU (the software rasteriser's threads on the dev box), per
 // quality level: each pass between GL timer queries, median ms over the timed frames. Timing
@@ -163,7 +164,7 @@ void BM_EmptyFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_EmptyFrame)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EmptyFrame)->Iterations(lap::bench::Iterations(300))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Window + context + backend (fixed shaders) + the first frame of the bench scene.
 void BM_GlStartup(benchmark::State& state) {
@@ -184,6 +185,6 @@ void BM_GlStartup(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GlStartup)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlStartup)->Iterations(lap::bench::Iterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

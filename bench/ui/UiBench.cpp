@@ -4,6 +4,7 @@
 // layout at input poll and again at render, and the draw list.
 //   arg 0: the HUD as the frame left it (the draw list of an unchanged screen);
 //   arg 1: the race clock's label rewritten first (one text changed, as every frame of a race).
+#include "bench/BenchOnce.h"
 #include "testing/RaceHarness.h"
 
 #include "game/race/Autopilot.h"
@@ -72,7 +73,7 @@ void BM_RaceHudLayoutAndDrawList(benchmark::State& state) {
     // What the race's own frames painted afresh (the labels and bars the game changed).
     state.counters["race_frame_painted"] = raceFramePainted / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RaceHudLayoutAndDrawList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_RaceHudLayoutAndDrawList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(lap::bench::Iterations(3000));
 
 // The parts alone (same HUD, nothing changed): the layout pass, the draw list, and the draw list
 // built again and again with no frame between (nothing else touching the caches).
@@ -102,7 +103,7 @@ void BM_RaceHudPart(benchmark::State& state) {
     state.counters["widgets_painted"] = painted / static_cast<double>(state.iterations());
     state.SetLabel(part == 0 ? "layout" : (part == 1 ? "draw list" : "draw list, no frames between (warm caches)"));
 }
-BENCHMARK(BM_RaceHudPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_RaceHudPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(lap::bench::Iterations(3000));
 
 }  // namespace
 }  // namespace lap::test
