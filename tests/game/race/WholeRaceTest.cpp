@@ -17,13 +17,13 @@
 #include "platform/scene/Engine.h"
 #include "platform/storage/FundsStore.h"
 #include "platform/storage/SqlitePrefBackend.h"
+#include "tests/support/PinnedHash.h"
 
 #include "platform/scene/Time.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -246,6 +246,19 @@ TEST(WholeRaceReplay, DrawingBetweenStepsChangesNothingInTheRace) {
     EXPECT_EQ(outcomes[0].prize, outcomes[1].prize);
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// Golden: the cars' state at the end of a whole seeded race (seed 777, level 0, Hard). A compiler,
+// flag, Bullet, physics or driving change that alters the race changes it. When such a change is
+// intended, replace the value with the one this test prints (ctest -R Pinned --output-on-failure)
+// and say so in the commit message.
+constexpr uint64_t kPinnedRaceHash = 0x140fb67ffabacd1bull;
+
+TEST(WholeRaceReplay, PinnedSeededRaceHash) {
+    RaceHarness h(noScreens(777));
+    race(h, 0, "Hard", "Buttons");
+    const uint64_t hash = h.CarStateHash();
+    EXPECT_EQ(hash, kPinnedRaceHash) << "the seeded race's state changed; if intended, set kPinnedRaceHash = " << test::HashLiteral(hash);
 }
 
 TEST(WholeRaceStore, SavedFileHoldsTheResultsAfterTheGameCloses) {

@@ -1,6 +1,4 @@
 // The same scene built the same way with the same inputs gives the same state, bit for bit.
-#include "testing/BoxCar.h"
-#include "testing/ProvingGround.h"
 #include "platform/core/Random.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -8,6 +6,9 @@
 #include "platform/physics/WheelCollider.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "testing/BoxCar.h"
+#include "testing/ProvingGround.h"
+#include "tests/support/PinnedHash.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +54,14 @@ TEST(Determinism, SameRunTwiceSameState) {
     // The hash does see differences: another input stream or a 1 mm offset changes it.
     EXPECT_NE(Simulate(8, 600), first);
     EXPECT_NE(Simulate(7, 600, 0.001f), first);
+}
+
+// Golden: the state hash of the seeded drive above. A compiler, flag, Bullet or physics change that
+// alters the simulation changes it. When such a change is intended, replace the value with the one
+// this test prints (ctest -R Pinned --output-on-failure) and say so in the commit message.
+constexpr uint64_t kPinnedDriveHash = 0x653053d5f1cec9b0ull;
+
+TEST(Determinism, PinnedSeededDriveHash) {
+    const uint64_t hash = Simulate(7, 600);
+    EXPECT_EQ(hash, kPinnedDriveHash) << "the seeded drive's state changed; if intended, set kPinnedDriveHash = " << test::HashLiteral(hash);
 }
