@@ -1,5 +1,6 @@
 #include "testing/BoxCar.h"
 
+#include "game/vehicle/WheelSetup.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
@@ -26,24 +27,9 @@ BoxCar BuildBoxCar(Scene& scene, const Vector3& position, const Quaternion& rota
         w->transform().setLocalPosition({xs[i], o.hardpointHeight, zs[i]});
         auto* wc = w->AddComponent<WheelCollider>();
         if (o.gameWheelSetup) {
-            wc->setRadius(0.4f);
-            wc->setMass(1000.0f);
-            wc->setSuspensionDistance(0.2f);
-            JointSpring spring = wc->suspensionSpring();
-            spring.spring = 25000.0f;
-            spring.damper = 1500.0f;
-            wc->setSuspensionSpring(spring);
-            WheelFrictionCurve fwd = wc->forwardFriction();
-            fwd.asymptoteValue = 5000.0f;
-            fwd.extremumSlip = 2.0f;
-            fwd.asymptoteSlip = 20.0f;
-            fwd.stiffness = o.stiffness;
-            wc->setForwardFriction(fwd);
-            WheelFrictionCurve side = wc->sidewaysFriction();
-            side.asymptoteValue = 7500.0f;
-            side.asymptoteSlip = 2.0f;
-            side.stiffness = o.stiffness;
-            wc->setSidewaysFriction(side);
+            game::WheelSetup setup;
+            setup.stiffness = o.stiffness;
+            game::ApplyWheelSetup(*wc, setup);
         }
         wc->setGripCeiling(o.gripCeiling);
         car.wheels[static_cast<size_t>(i)] = wc;

@@ -1,13 +1,13 @@
 #pragma once
 // A plain four-wheel test car: one box collider on a rigidbody and four WheelColliders on child
-// objects, set up the way the game's car set-up configures its wheels (radius 0.4 m, 1000 kg wheel,
-// 0.2 m travel, spring 25 kN/m, damper 1.5 kN*s/m, friction curves with asymptotes 5000 / 7500 and
-// stiffness 2). Used by the physics tests and benchmarks to drive the wheel model directly, and
+// objects, set up by the game's own wheel set-up (game/vehicle/WheelSetup.h, its defaults: radius
+// 0.4 m, 1000 kg wheel, 0.2 m travel, spring 25 kN/m, damper 1.5 kN*s/m, stiffness 2). Used by the physics tests and benchmarks to drive the wheel model directly, and
 // handy as a stand-in car anywhere a scene needs one.
 //
 // The car's origin is the centre of its body box; at rest the wheels hold the body 0.3 m above the
 // ground and the origin 0.6 m above it. Wheels are listed front right, front left, back right,
 // back left (the game's order).
+#include "game/vehicle/WheelSetup.h"
 #include "platform/core/Quaternion.h"
 #include "platform/physics/WheelFrictionCurve.h"
 
@@ -31,7 +31,7 @@ struct BoxCarOptions {
     float halfWheelbase = 1.3f;              // m, wheel z offset
     float hardpointHeight = -0.1f;           // m, wheel hardpoint y (local)
     bool gameWheelSetup = true;              // false: WheelCollider defaults
-    float stiffness = 2.0f;                  // friction-curve stiffness under the game set-up
+    float stiffness = game::WheelSetup{}.stiffness;  // friction-curve stiffness under the game set-up
     float gripCeiling = 1.4f;
     bool continuous = true;                  // swept collision against walls
 };

@@ -5,6 +5,7 @@
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
 #include "game/vehicle/DriverInputs.h"
+#include "game/vehicle/WheelSetup.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -158,28 +159,10 @@ VehicleControl::WheelComponent VehicleControl::SetWheelComponent(Transform* whee
 }
 
 void VehicleControl::configureColliders() {
-    for (WheelComponent& w : wheels) {
-        WheelCollider* c = w.collider.get();
-        if (c == nullptr) continue;
-        c->setSuspensionDistance(carWheels.setting.Distance);
-        JointSpring s = c->suspensionSpring();
-        s.spring = carSetting.springs;
-        s.damper = carSetting.dampers;
-        c->setSuspensionSpring(s);
-        c->setRadius(carWheels.setting.Radius);
-        c->setMass(carWheels.setting.Weight);
-        WheelFrictionCurve f = c->forwardFriction();
-        f.asymptoteValue = 5000.0f;
-        f.extremumSlip = 2.0f;
-        f.asymptoteSlip = 20.0f;
-        f.stiffness = carSetting.stiffness;
-        c->setForwardFriction(f);
-        WheelFrictionCurve sw = c->sidewaysFriction();
-        sw.asymptoteValue = 7500.0f;
-        sw.asymptoteSlip = 2.0f;
-        sw.stiffness = carSetting.stiffness;
-        c->setSidewaysFriction(sw);
-    }
+    const WheelSetup setup{carWheels.setting.Radius, carWheels.setting.Weight, carWheels.setting.Distance,
+                           carSetting.springs, carSetting.dampers, carSetting.stiffness};
+    for (WheelComponent& w : wheels)
+        if (WheelCollider* c = w.collider.get()) ApplyWheelSetup(*c, setup);
 }
 
 void VehicleControl::OnEnable() {

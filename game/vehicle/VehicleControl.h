@@ -32,6 +32,7 @@
 // shiftUpRPM − idleRPM, efficiencyTableStep) are refused when car data is loaded (CarTemplates);
 // a component whose fields were set to such values by code is guarded here (the division is
 // skipped, logged once) instead of producing NaN.
+#include "game/vehicle/WheelSetup.h"
 #include "platform/core/Color.h"
 #include "platform/core/Vector3.h"
 #include "platform/scene/Behaviour.h"
@@ -83,9 +84,9 @@ public:
         Ref<WheelCollider> backRightWC, backLeftWC;
     };
     struct WheelSetting {
-        float Radius = 0.4f;     // m
-        float Weight = 1000.0f;  // kg, wheel collider mass
-        float Distance = 0.2f;   // m, suspension travel
+        float Radius = WheelSetup{}.radius;               // m
+        float Weight = WheelSetup{}.mass;                 // kg, wheel collider mass
+        float Distance = WheelSetup{}.suspensionDistance;  // m, suspension travel
     };
     struct CarWheels {
         ConnectWheel wheels;
@@ -120,8 +121,8 @@ public:
         bool showNormalGizmos = false;  // editor aid only
         Ref<Transform> carSteer;        // steering-wheel model; may be absent
         std::vector<HitGround> hitGround;
-        float springs = 25000.0f;  // N/m, every wheel collider
-        float dampers = 1500.0f;   // N·s/m
+        float springs = WheelSetup{}.spring;   // N/m, every wheel collider
+        float dampers = WheelSetup{}.damper;   // N·s/m
         float carPower = 120.0f;   // engine torque base
         float shiftPower = 150.0f; // torque base while boosting
         float brakePower = 8000.0f;  // N·m per braked wheel
@@ -130,7 +131,7 @@ public:
         float shiftDownRPM = 1500.0f;
         float shiftUpRPM = 2500.0f;
         float idleRPM = 500.0f;
-        float stiffness = 2.0f;  // both friction curves
+        float stiffness = WheelSetup{}.stiffness;  // both friction curves
         bool automatic = true;   // false: the player shifts with page up / page down
         std::vector<float> gears{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f};  // [0] reverse, [1] first
     };
