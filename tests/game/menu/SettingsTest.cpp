@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace lap;
@@ -55,24 +56,37 @@ TEST(MenuSettings, EverySettingIsStoredAtOnceAndTheNextRaceReadsIt) {
     h.OpenMenu();
     openSettings(h);
     ASSERT_TRUE(h.active("SettingsPanel"));
-    ASSERT_TRUE(h.Tap("low"));
-    EXPECT_EQ(Keys::QualitySettings.get(), 1);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
-    EXPECT_TRUE(isOn(h, "low"));
-    EXPECT_FALSE(isOn(h, "medium"));
-    ASSERT_TRUE(h.Tap("audioToggle"));
-    EXPECT_EQ(Keys::AudioActive.get(), 1);
-    EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
-    ASSERT_TRUE(h.Tap("musicToggle"));
-    EXPECT_EQ(Keys::MusicActive.get(), 1);
-    EXPECT_TRUE(h.menu()->menuMusic()->mute());
-    ASSERT_TRUE(h.Tap("vibrationToggle"));
-    EXPECT_EQ(Keys::VibrationActive.get(), 0);
-    ASSERT_TRUE(h.Tap("WheelSteerMode"));
-    EXPECT_EQ(Keys::ControlMode.get(), "WheelSteer");
-    EXPECT_FALSE(isOn(h, "ButtonMode"));
-    h.slider("axleSlider")->setValue(0.4f);  // as a drag of the knob reports it
-    EXPECT_FLOAT_EQ(Keys::AxleSteerCon.get(), 0.4f);
+    struct Setting {
+        const char* control;
+        std::function<bool()> work;    // the player works the control
+        const char* key;
+        std::function<bool()> stored;  // the key holds the control's value at once
+        std::function<bool()> effect;  // and the game follows at once (none: the race reads it)
+    };
+    auto tap = [&](const char* name) { return [&h, name] { return h.Tap(name); }; };
+    const Setting settings[] = {
+        {"low", tap("low"), "QualitySettings", [] { return Keys::QualitySettings.get() == 1; },
+         [&] { return QualitySettings::GetQualityLevel() == 1 && isOn(h, "low") && !isOn(h, "medium"); }},
+        {"audioToggle", tap("audioToggle"), "AudioActive", [] { return Keys::AudioActive.get() == 1; },
+         [] { return AudioListener::volume() == 0.0f; }},
+        {"musicToggle", tap("musicToggle"), "MusicActive", [] { return Keys::MusicActive.get() == 1; },
+         [&] { return h.menu()->menuMusic()->mute(); }},
+        {"vibrationToggle", tap("vibrationToggle"), "VibrationActive", [] { return Keys::VibrationActive.get() == 0; },
+         nullptr},  // read by the race (below)
+        {"WheelSteerMode", tap("WheelSteerMode"), "ControlMode", [] { return Keys::ControlMode.get() == "WheelSteer"; },
+         [&] { return !isOn(h, "ButtonMode"); }},
+        // As a drag of the knob reports it.
+        {"axleSlider", [&] { h.slider("axleSlider")->setValue(0.4f); return true; }, "AxleSteerCon",
+         [] { return std::fabs(Keys::AxleSteerCon.get() - 0.4f) < 1e-6f; }, nullptr},  // read by the race (below)
+    };
+    for (const Setting& c : settings) {
+        SCOPED_TRACE(c.control);
+        ASSERT_TRUE(c.work());
+        EXPECT_TRUE(c.stored()) << c.key;
+        if (c.effect) {
+            EXPECT_TRUE(c.effect());
+        }
+    }
     ASSERT_TRUE(h.Press("SettingsCloseButton"));
 
     // The next race: level 0 on Hard.

@@ -9,31 +9,9 @@
 #include "platform/services/HouseAds.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/UiSystem.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gNews{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gNews;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace lap;
 
@@ -57,8 +35,9 @@ TEST(OverlayAllocation, SteadyFramesOfAPromotionAllocateNothing) {
     game::Ads::GetInstance()->RewardedShowAd();
     ASSERT_NE(house.fullScreen(), nullptr);
     world.Frames(60);
-    const long before = gNews.load();
+    lap::testing::CountAllocations count;
     world.Frames(180);  // three seconds of countdown, the art moving every frame
-    EXPECT_EQ(gNews.load() - before, 0);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
     EXPECT_NE(house.fullScreen(), nullptr);
 }

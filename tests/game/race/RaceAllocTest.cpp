@@ -8,31 +8,9 @@
 #include "game/race/GameUI.h"
 #include "game/track/AIVehicle.h"
 #include "platform/input/ScriptedInput.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocs{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gAllocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gAllocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lap::test {
 namespace {
@@ -52,9 +30,10 @@ TEST(RaceAlloc, RacingFramesAllocateNothingAfterWarmUp) {
         h.TapToStart();
         ASSERT_TRUE(h.RunUntil([&] { return h.ui()->gameStart; }, 10.0f));
         h.Run(6.0f);  // warm-up: every wheel has touched the ground, labels and buffers have grown
-        const long before = gAllocs.load();
+        lap::testing::CountAllocations count;
         h.Run(3.0f);
-        EXPECT_EQ(gAllocs.load() - before, 0);
+        count.stop();
+        EXPECT_EQ(count.allocations(), 0);
         EXPECT_GT(h.playerTracker()->pointTime, 4.0f);  // really racing
     }
 }
