@@ -20,6 +20,7 @@
 //   bass        -1..1    body weight: above 0 a lower, heavier body resonance, below 0 a thinner one;
 //   turbo        0..1    turbo whistle and hiss, quiet at idle and strongest in the high layer.
 // Two voices with the same parameters are the same voice (operator==); the clip cache keys by it.
+// Plain values and pure functions: any thread.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -10,6 +10,7 @@
 //     person to listen to.
 // Recording stops (with one warning) after kMaxEvents events or kMaxSamples history samples so a
 // long headless run cannot grow without bound; the mix stops after maxMixSeconds.
+// Main thread only.
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/MixLimiter.h"
 

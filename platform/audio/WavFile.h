@@ -4,6 +4,7 @@
 // Reading accepts PCM 8/16/24/32-bit and IEEE float 32/64, plain or WAVE_FORMAT_EXTENSIBLE, and
 // a data chunk whose size field is 0 or too large (a writer that was not closed): then the data
 // runs to the end of the file. Errors are texts naming the file and the fault; nothing throws.
+// Pure functions over files and buffers: any thread.
 #include <cstdint>
 #include <span>
 #include <string>

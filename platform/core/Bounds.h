@@ -1,5 +1,6 @@
 #pragma once
 // Axis-aligned bounding box as centre and half-extents (metres).
+// Plain values and pure functions: any thread.
 #include "platform/core/Vector3.h"
 
 namespace lap {

@@ -1,5 +1,6 @@
 #pragma once
 // RGBA colour, float components in [0, 1] (sRGB-encoded as authored).
+// Plain values and pure functions: any thread.
 #include <cstdint>
 
 namespace lap {

@@ -6,6 +6,7 @@
 // id() changes whenever the pixels change (touch), so a renderer knows to upload again;
 // changedSince() tells it which part changed, so a picture that gains a few pixels at a time
 // (the glyph atlas) is not uploaded whole each time.
+// A value: any thread, one thread at a time per Image.
 #include "platform/core/Color.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 // Scalar constants and the few scalar helpers the engine itself needs. The game's own numeric
 // helpers (move-towards, smooth-damp, delta-angle, ...) live in game/common with their exact rules.
+// Plain values and pure functions: any thread.
 #include <algorithm>
 #include <cmath>
 

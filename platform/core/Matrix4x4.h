@@ -1,6 +1,7 @@
 #pragma once
 // 4x4 float matrix, column-major storage (m[col * 4 + row]) so it uploads to GL as is.
 // Acts on column vectors: p' = M * p. TRS builds translate * rotate * scale.
+// Plain values and pure functions: any thread.
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector4.h"
 

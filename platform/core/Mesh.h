@@ -3,6 +3,7 @@
 // uploads. Immutable once shared (MeshPtr); the renderer keys its GPU copy on id().
 //
 // colors carries RGBA8 per vertex: RGB tint and baked ambient occlusion in alpha (255 = open).
+// Built on one thread; once shared (MeshPtr) it is only read, from any thread.
 #include "platform/core/Bounds.h"
 #include "platform/core/Vector2.h"
 

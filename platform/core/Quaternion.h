@@ -4,6 +4,7 @@
 // Euler(x, y, z) rotates about Z by z, then about X by x, then about Y by y (world axes):
 // q = qY * qX * qZ. eulerAngles() returns each angle in [0, 360). A positive yaw turns +Z toward
 // +X (a right turn). q * v rotates v; a * b applies b first, then a.
+// Plain values and pure functions: any thread.
 #include "platform/core/Vector3.h"
 
 namespace lap {

@@ -1,5 +1,6 @@
 #pragma once
 // Axis-aligned rectangle: x, y of the minimum corner, width and height.
+// Plain values and pure functions: any thread.
 #include "platform/core/Vector2.h"
 
 namespace lap {

@@ -1,5 +1,6 @@
 #pragma once
 // Two-component float vector: screen points, UVs, touch positions (pixels or reference units).
+// Plain values and pure functions: any thread.
 #include <cmath>
 
 namespace lap {

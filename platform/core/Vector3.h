@@ -1,5 +1,6 @@
 #pragma once
 // Three-component float vector. World space is left-handed: +X right, +Y up, +Z forward, metres.
+// Plain values and pure functions: any thread.
 #include <cmath>
 
 namespace lap {

@@ -1,5 +1,6 @@
 #pragma once
 // Four-component float vector (homogeneous points, shader parameters).
+// Plain values and pure functions: any thread.
 #include "platform/core/Vector3.h"
 
 namespace lap {

@@ -13,6 +13,7 @@
 // Joystick entries read the stick through a dead zone (|v| < dead reads 0, the rest is rescaled to
 // reach 1 at full deflection) times sensitivity, limited to [-1, 1]. Mouse entries read the pointer's
 // movement in pixels (axis 0: x, 1: y) or the wheel (axis 2) times sensitivity.
+// Main thread only.
 #include "platform/input/InputBackend.h"
 #include "platform/input/KeyCode.h"
 

@@ -2,6 +2,7 @@
 // KeyCode: the keys, mouse buttons and gamepad buttons the game can ask about.
 // Values follow the long-standing engine numbering that game code and data files use (letters are
 // their lower-case ASCII codes, so the C key is 99). The phone's back key arrives as Escape.
+// Plain values and pure functions: any thread.
 #include <cstdint>
 #include <string_view>
 

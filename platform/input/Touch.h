@@ -1,6 +1,7 @@
 #pragma once
 // Touch: one finger on the screen as the game sees it in a frame.
 // Positions are pixels of the drawable, origin at the bottom-left corner, y up.
+// A value filled on the main thread each frame; copies may go anywhere.
 #include "platform/core/Vector2.h"
 
 namespace lap {

@@ -1,6 +1,7 @@
 #pragma once
 // BoxCollider: a box of `size` (full edge lengths, m) centred at `center`, in the object's local space.
 // Sizes below 1 mm are raised to 1 mm (a flat box still collides).
+// Main thread only.
 #include "platform/physics/Collider.h"
 
 namespace lap {

@@ -1,6 +1,7 @@
 #pragma once
 // CapsuleCollider: a capsule along a local axis (direction 0 = X, 1 = Y, 2 = Z), `height` end to end
 // including the caps (m), `radius` (m), centred at `center`. A height below 2 * radius is a sphere.
+// Main thread only.
 #include "platform/physics/Collider.h"
 
 namespace lap {

@@ -9,6 +9,7 @@
 //
 // Lifetime: the object and its pointers are valid only during the call. Pointers are to live objects
 // (a collider destroyed earlier in the same step never appears).
+// Main thread only: it points at live scene objects.
 #include "platform/core/Vector3.h"
 #include "platform/physics/ContactPoint.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // ContactPoint: one point of a contact between two colliders, as seen from one side ("this").
+// Plain values and pure functions: any thread.
 #include "platform/core/Vector3.h"
 
 namespace lap {

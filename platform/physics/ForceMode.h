@@ -6,6 +6,7 @@
 //   VelocityChange m/s, applied at once, mass ignored: dv = v
 // Force and Acceleration accumulate until the next fixed step consumes them (they are re-applied on
 // every substep of that step and then cleared); Impulse and VelocityChange change the velocity now.
+// Plain values and pure functions: any thread.
 
 namespace lap {
 

@@ -7,6 +7,7 @@
 // - convex = true: the convex hull of the vertices, reduced to at most 24 points (car bodies).
 // A mesh that is missing, empty or invalid (indices out of range, non-finite values) gives a collider
 // without a shape: it is logged once and collides with nothing; the game keeps running.
+// Main thread only.
 #include "platform/core/Mesh.h"
 #include "platform/physics/Collider.h"
 

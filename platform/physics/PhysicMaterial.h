@@ -3,6 +3,7 @@
 // Two touching colliders combine their values with the "stronger" of their two combine modes
 // (Average < Minimum < Multiply < Maximum). A collider without a material uses the defaults below.
 // Values are read when a contact starts; changing a material affects contacts made afterwards.
+// Main thread only.
 #include <memory>
 #include <string>
 

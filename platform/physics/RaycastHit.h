@@ -2,6 +2,7 @@
 // RaycastHit: the result of a Physics query. The pointers are to the live objects hit; they stay
 // valid until the hit object is destroyed (at the end of a frame), so copy what you need to keep.
 // The hit object's tag is collider->gameObject().tag (or transform->gameObject().tag).
+// Main thread only: it points at live scene objects.
 #include "platform/core/Vector3.h"
 
 namespace lap {

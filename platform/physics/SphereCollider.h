@@ -1,6 +1,7 @@
 #pragma once
 // SphereCollider: a sphere of `radius` (m) at `center` (local). Under a non-uniform scale the largest
 // axis scale applies to the radius.
+// Main thread only.
 #include "platform/physics/Collider.h"
 
 namespace lap {

@@ -1,5 +1,6 @@
 #pragma once
 // The tyre model's pure functions, shared by WheelCollider and its tests. No state, no Bullet.
+// Plain values and pure functions: any thread.
 #include "platform/physics/WheelFrictionCurve.h"
 
 namespace lap::tire {

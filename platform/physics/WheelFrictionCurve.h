@@ -10,6 +10,7 @@
 //
 // JointSpring: the suspension spring of a wheel (spring N/m, damper N*s/m, targetPosition 0..1 of the
 // travel: the rest compression; 0 = fully extended).
+// Plain values and pure functions: any thread.
 
 namespace lap {
 

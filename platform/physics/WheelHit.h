@@ -2,6 +2,7 @@
 // WheelHit: a wheel's ground contact from the last physics substep (WheelCollider::GetGroundHit).
 // Slips are the ones the tyre saw before the step's impulses were solved (see WheelCollider.h for
 // their definitions); they stay finite at rest.
+// Main thread only: it points at live scene objects.
 #include "platform/core/Vector3.h"
 
 namespace lap {

@@ -5,6 +5,7 @@
 // Cost follows the quality level (1/4 resolution, 1/2 and two passes on high). While the game is
 // paused (time scale 0) the blurred picture is made once and reused until something asks for a
 // fresh one (a camera move or a resize).
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/render/RenderComponent.h"
 

@@ -6,6 +6,7 @@
 // VERTICAL angle in degrees; it is clamped to [1, 179] when drawn (a NaN keeps the last good
 // value and is logged once). near/far in metres; far is also limited by the quality level's
 // draw distance when the sky hides it in fog.
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Matrix4x4.h"
 #include "platform/core/Rect.h"

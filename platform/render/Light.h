@@ -6,6 +6,7 @@
 // RenderSettings::sun names one; its object's +Z is the direction the light travels. Point and
 // spot lights add up to the quality level's count (the strongest near the camera first); a light
 // with intensity <= 0 adds nothing. Lights carry no shadows except the sun (`shadows`).
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/render/RenderComponent.h"
 

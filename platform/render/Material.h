@@ -18,6 +18,7 @@
 // Named properties, for scene data that addresses them by name: "_MainTex" (mainTexture),
 // "_Color" (color), "_EmissionColor" (emissionColor), "_Glossiness" (smoothness), "_Emission"
 // (emissionIntensity). An unknown name is ignored with one log line per name.
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Vector2.h"
 #include "platform/render/Texture.h"

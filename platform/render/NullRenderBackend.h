@@ -3,6 +3,7 @@
 // GL backend would submit for the same frame (draws and triangles per pass, particle quads, UI
 // commands, blur passes), and keeps the last frame's camera and environment so tests can check
 // what would be seen. ReadPixels fails (no pixels without a GPU).
+// Main thread only.
 #include "platform/render/RenderBackend.h"
 
 namespace lap {

@@ -1,6 +1,7 @@
 #pragma once
 // RenderBackend: what draws a RenderFrame. NullRenderBackend (headless: counts and records, no
 // GL) and the GL 3.3 / GLES 3.0 backend (platform/render/gl) implement it.
+// Main thread only.
 #include "platform/core/Image.h"
 #include "platform/render/RenderFrame.h"
 

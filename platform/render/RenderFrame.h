@@ -6,6 +6,7 @@
 //
 // The spans point into the render system's buffers and stay valid until the next frame is
 // gathered. Matrices: engine world space; view/proj already give GL clip space.
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Matrix4x4.h"
 #include "platform/core/Mesh.h"

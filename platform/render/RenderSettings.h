@@ -9,6 +9,7 @@
 // scenery melts into the horizon. Ambient: mix(ambientGround, ambientSky, n.y * 0.5 + 0.5) times
 // the vertex AO. The sun: `sun` when set and alive, else the first enabled directional Light,
 // else sunDirection / sunColor / sunIntensity here.
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Vector3.h"
 #include "platform/render/RenderComponent.h"

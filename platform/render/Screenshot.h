@@ -2,6 +2,7 @@
 // Screenshot: reads back the last frame and writes it as a PNG (the launcher's
 // `--screenshot FILE`, and picture tests). The frame is re-rendered without presenting and read
 // before any swap, so what is saved is what was on screen, the right way up (row 0 on top).
+// Main thread only.
 #include "platform/core/Image.h"
 
 #include <string>

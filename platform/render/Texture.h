@@ -6,6 +6,7 @@
 // RGBA8 on every GL (see render notes). The GPU copy is keyed on id() and re-uploaded when the
 // image's own id changes (Image::touch()), so editing pixels and calling touch() is enough.
 // An empty image samples as opaque white (and is logged once by the renderer).
+// Main thread only.
 #include "platform/core/Image.h"
 
 #include <cstdint>

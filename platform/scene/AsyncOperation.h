@@ -2,6 +2,9 @@
 // A scene load in the background. progress() climbs to 0.9 while the scene is prepared and
 // stops there until allowSceneActivation is true; the switch then happens at the end of a frame
 // and isDone() becomes true (progress 1).
+// Main thread only: the engine prepares the scene on its loader thread and hands the result
+// over between frames; progress, isDone and allowSceneActivation are read and set on the main
+// thread.
 #include <atomic>
 
 namespace lap {

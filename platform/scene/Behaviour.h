@@ -2,6 +2,7 @@
 // Behaviour: a component the engine calls every frame. Hooks run in creation order within each
 // phase of a frame (see Engine.h); only behaviours that are enabled and whose object is active
 // in the hierarchy receive them. Start runs once, before the behaviour's first FixedUpdate/Update.
+// Main thread only.
 #include "platform/scene/Component.h"
 #include "platform/scene/Coroutine.h"
 

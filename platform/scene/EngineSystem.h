@@ -1,6 +1,7 @@
 #pragma once
 // EngineSystem: a platform backend that takes part in the frame (physics, audio, render,
 // storage, input). Systems run in the order they were added. See Engine.h for the frame order.
+// Main thread only.
 
 namespace lap {
 

@@ -2,6 +2,7 @@
 // Object: what GameObjects and Components share, a name of life. Ref<T> is the checked handle
 // that a component keeps to another object: it reads as null once that object is destroyed, so
 // a reference can never dangle (see DESIGN: references between components are non-owning).
+// Main thread only.
 #include <memory>
 #include <string>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Prefab: a named factory for an object tree (a car template, a particle object, ...).
 // Instantiate builds the tree and runs its Awake/OnEnable before returning.
+// Main thread only.
 #include "platform/core/Quaternion.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 // Scene: the set of GameObjects loaded from one build index. It owns its objects; they die with
 // it. Objects marked DontDestroyOnLoad move to the engine's kept scene instead.
+// Main thread only.
 #include "platform/scene/GameObject.h"
 
 #include <memory>

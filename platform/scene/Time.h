@@ -3,6 +3,7 @@
 // deltaTime is the real frame time capped at maximumDeltaTime (1/3 s) times timeScale; inside
 // FixedUpdate and the physics step it is the fixed step (0.02 s). Time scale 0 freezes Update
 // motion and runs no fixed steps. timeSinceLevelLoad counts scaled seconds since the scene loaded.
+// Main thread only.
 #include <cstdint>
 
 namespace lap {

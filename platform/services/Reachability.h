@@ -1,6 +1,7 @@
 #pragma once
 // Internet reachability as the device reports it: no network, a carrier data network, or a local
 // network. It says whether trying is worthwhile, not that a server will answer.
+// Main thread only.
 namespace lap {
 
 enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };

@@ -4,6 +4,7 @@
 // starts with '_' are comments: they are dropped when reading. Never throws: a file that cannot
 // be read or is not JSON gives an error text naming the file (and the line/column for a syntax
 // error) and an empty tree.
+// Reading touches no shared state: any thread.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // Opens links in the system browser (or the store app) through SDL.
+// Main thread only.
 #include "platform/services/LinkOpener.h"
 
 namespace lap {

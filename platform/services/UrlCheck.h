@@ -1,6 +1,7 @@
 #pragma once
 // Checks on links that come from outside the game (downloaded text, configuration) before they
 // reach the link opener or the downloader.
+// Plain values and pure functions: any thread.
 #include <optional>
 #include <string>
 #include <string_view>

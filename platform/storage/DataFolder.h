@@ -5,6 +5,7 @@
 //   3. $HOME/.local/share/lapline (the home folder from the user database when HOME is unset);
 //   4. ./lapline-data when no home folder can be found.
 // The folder is not created here; SqlitePrefBackend::Open creates it when missing.
+// Main thread only (it may ask SDL for the user's data folder).
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -5,6 +5,7 @@
 //
 // A balance that was never stored starts at its entry in "startingBalances", or at
 // "defaultStartingBalance" when it has none. Amounts are integers from 0 to 2147483647.
+// Loading and parsing touch no shared state: any thread.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // JSON text pieces used by PrefStore::DumpJson.
+// Plain values and pure functions: any thread.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #pragma once
 // The three kinds of value the preference store keeps, and a non-owning view of one value.
+// Plain values and pure functions: any thread.
 #include <cstdint>
 #include <string_view>
 

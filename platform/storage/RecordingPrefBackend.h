@@ -3,6 +3,7 @@
 // values in memory, records every write it accepted, and can be told to refuse writes (a full
 // disk) to exercise the store's retry path. Shared state lives in a RecordingPrefBackend::Disk that
 // the test keeps, so it outlives the backend the store owns and can seed a later store.
+// Main thread only.
 #include "platform/storage/PrefBackend.h"
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 //   FundsStore::Discard(); PrefStore::SetCurrent(nullptr);
 //
 // Without an Engine (tests, tools) call store.Commit() / CommitAndFlush() directly.
+// Main thread only.
 #include "platform/scene/EngineSystem.h"
 
 namespace lap {

@@ -17,6 +17,7 @@
 // logged once and skipped.
 // Enabling the animator (its object shown) restarts it in the default state with the default
 // parameters. Unknown parameter names in SetBool/GetBool are logged once and ignored (false).
+// Main thread only.
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
 

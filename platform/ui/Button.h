@@ -3,6 +3,7 @@
 // (Return, Space, pad A), or when Press() is called - in every case only while interactable
 // (see Selectable). onClick.Invoke() runs the listeners unconditionally; game code that "presses"
 // a button on the player's behalf should call Press() so a disabled button stays disabled.
+// Main thread only.
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiEvent.h"
 

@@ -6,6 +6,7 @@
 //                   touches fall through to what lies below
 //   ignoreParentGroups  this group does not inherit the groups above it
 // A disabled CanvasGroup component has no effect. Plain data: read every frame.
+// Main thread only.
 #include "platform/scene/Behaviour.h"
 
 namespace lap {

@@ -9,6 +9,7 @@
 // A graphic draws and takes hits only while active in the hierarchy and enabled.
 // Selectables tint their target graphic (stateTint, see Selectable.h); drawing multiplies
 // color * stateTint * the alpha of the CanvasGroups above.
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Vector2.h"
 #include "platform/scene/Behaviour.h"

@@ -22,6 +22,7 @@
 //   clockwise per fillClockwise. A Ring's radial fill is an arc (a charge ring).
 // type Sliced draws a sprite as 9-slice with its borders; without a sprite it is Simple.
 // preserveAspect keeps a sprite's aspect inside the rect.
+// Main thread only.
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Sprite.h"
 

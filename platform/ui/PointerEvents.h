@@ -15,6 +15,7 @@
 //   Submit        keyboard/gamepad press of the focused object; Select / Deselect focus changes
 // Positions are screen device pixels, origin bottom-left, y up (the same space as a UI object's
 // Transform world position).
+// Main thread only: the events point at live scene objects.
 #include "platform/core/Vector2.h"
 #include "platform/scene/Object.h"
 

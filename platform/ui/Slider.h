@@ -9,6 +9,7 @@
 // (direction LeftToRight by default). Keys: left/right (or down/up for vertical directions)
 // step the value by 1 with wholeNumbers, else by a tenth of the range.
 // `fillRect` is stretched from the start to the value; `handleRect` is placed at the value.
+// Main thread only.
 #include "platform/scene/Object.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiEvent.h"

@@ -2,6 +2,7 @@
 // Sprite: a picture for a UI Image: a texture (core Image, straight alpha RGBA8) and the pixel
 // rect of it to show, with optional 9-slice borders (pixels of the texture: left, bottom,
 // right, top) for ImageType::Sliced. Rect y counts from the texture's TOP row (Image row 0).
+// Main thread only.
 #include "platform/core/Image.h"
 #include "platform/core/Rect.h"
 

@@ -9,6 +9,7 @@
 // shadowColor with alpha > 0 draws a copy offset by shadowOffset (reference px, y up).
 // Text never takes pointer hits by default (raycastTarget false), so labels on buttons let the
 // touch reach the button.
+// Main thread only.
 #include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
 

@@ -5,6 +5,7 @@
 // Size: the em is characterSize * fontSize / 10 metres (fontSize 0 reads as 13). UiSystem emits it
 // into the world part of the draw list (UiDrawList::worldVertices) while the object is active
 // and the component enabled; the renderer draws it with the scene camera.
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/ui/Font.h"

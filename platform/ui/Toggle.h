@@ -11,6 +11,7 @@
 // `graphic` (the check mark / knob) is shown only while on, `offGraphic` only while off: a graphic
 // on its own object shows and hides that object with everything below it; a graphic on the
 // toggle's own object is enabled and disabled.
+// Main thread only.
 #include "platform/scene/Object.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiEvent.h"

@@ -3,6 +3,7 @@
 // When a member turns on, every other member that is on turns off, each notified through its own
 // onValueChanged, before the one turned on is notified. allowSwitchOff false: a tap on the member
 // that is on keeps it on.
+// Main thread only.
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
 

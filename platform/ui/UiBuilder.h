@@ -8,6 +8,7 @@
 //                            Place::At({0.5f, 1.0f}, {0, -48}, {480, 80}));
 //   Button* pause = CreateButton(*hud, "PauseButton", "II", Place::At({1, 1}, {-72, -72}, {96, 96}));
 //   pause->onClick.AddListener([&] { ... });
+// Main thread only.
 #include "platform/core/Color.h"
 #include "platform/core/Vector2.h"
 #include "platform/ui/Font.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The game's UI design tokens: palette, type sizes, radii and spacing in reference px, so menus,
 // the HUD and touch controls share one look. Contrast figures are against `surface`.
+// Constants: any thread.
 #include "platform/core/Color.h"
 #include "platform/ui/Font.h"
 

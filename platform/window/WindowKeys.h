@@ -2,6 +2,7 @@
 // The stored window and display settings (ints in the preference store), shared by the window
 // backend that obeys them and the settings panel that writes them. Absent keys: the window opens
 // centred at the command line's size, in a window, with vsync on and no frame-rate counter.
+// Main thread only.
 #include <string_view>
 
 namespace lap::WindowKeys {
