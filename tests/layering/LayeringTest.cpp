@@ -50,8 +50,9 @@ std::string Subsystem(std::string_view path) {
     return b == std::string_view::npos ? std::string() : std::string(path.substr(a + 1, b - a - 1));
 }
 
-// Which game/ subsystems each one may include besides itself. The car, the track and the race
-// controller refer to each other and build as one library.
+// Which game/ subsystems each one may include besides itself, following the libraries of
+// game/CMakeLists.txt: the car, the track and the race controller refer to each other and build
+// as one library; the menu sits on top of them and of outreach.
 const std::map<std::string, std::set<std::string>> kGameAllowed = {
     {"common", {}},
     {"state", {"common"}},
@@ -60,7 +61,7 @@ const std::map<std::string, std::set<std::string>> kGameAllowed = {
     {"track", {"common", "state", "controls", "vehicle", "race"}},
     {"race", {"common", "state", "controls", "vehicle", "track"}},
     {"outreach", {"common", "state"}},
-    {"menu", {"common", "state", "controls", "outreach"}},
+    {"menu", {"common", "state", "controls", "vehicle", "track", "race", "outreach"}},
 };
 
 // Headers of the device and storage libraries that stay behind platform/.
