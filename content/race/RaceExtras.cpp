@@ -2,6 +2,7 @@
 
 #include "game/race/GameUI.h"
 #include "game/race/GhostKeeper.h"
+#include "game/race/LapReport.h"
 #include "game/race/LapSectors.h"
 #include "game/race/Minimap.h"
 #include "platform/scene/GameObject.h"
@@ -35,6 +36,7 @@ void BuildRaceExtras(game::GameUI& gameUI) {
     auto* sectors = controller.AddComponent<game::LapSectors>();
     controller.AddComponent<game::GhostKeeper>();
     auto* minimap = controller.AddComponent<game::Minimap>();
+    auto* report = controller.AddComponent<game::LapReport>();
 
     GameObject* hud = GameObject::Find("HUD");
     if (hud == nullptr) return;
@@ -54,9 +56,28 @@ void BuildRaceExtras(game::GameUI& gameUI) {
                                      Color::clear());
     map->raycastTarget = false;
     minimap->map = map;
+    minimap->plate = &plate->gameObject();
     minimap->ghostDot = dot(map->gameObject(), "GhostDot", Color(0.55f, 0.85f, 1.0f, 0.8f), 20);
     minimap->rivalDot = dot(map->gameObject(), "RivalDot", Color(1.0f, 0.35f, 0.35f, 1.0f), 22);
     minimap->playerDot = dot(map->gameObject(), "PlayerDot", st::accent, 26);
+
+    // Beside the results: the sectors against the best lap, and speed round the lap.
+    if (GameObject* finish = gameUI.FinishPanel.get()) {
+        ui::Image* card = ui::CreatePanel(*finish, "LapCard", Place::At({1, 0.5f}, {-24, 0}, {420, 560}, {1, 0.5f}));
+        GameObject& c = card->gameObject();
+        ui::CreateText(c, "LapCaption", "THIS LAP", st::caption, Place::At(kTop, {0, -24}, {380, 40}, kTop),
+                       ui::TextAnchor::MiddleLeft, st::text2);
+        for (size_t k = 0; k < 3; ++k) {
+            report->sectorRows[k] = ui::CreateText(c, "SectorRow" + std::to_string(k + 1), "", st::body,
+                                                   Place::At(kTop, {0, -72 - 52.0f * k}, {380, 48}, kTop), ui::TextAnchor::MiddleLeft, st::text);
+            report->sectorRows[k]->fontSize = 26;
+        }
+        ui::CreateText(c, "ChartCaption", "SPEED ROUND IT", st::caption, Place::At(kTop, {0, -240}, {380, 36}, kTop),
+                       ui::TextAnchor::MiddleLeft, st::text2);
+        report->chart = ui::CreateImage(c, "LapChart", Place::At(kTop, {0, -284}, {380, 200}, kTop), Color::clear());
+        ui::CreateText(c, "ChartKey", "orange this lap, blue best", st::caption, Place::At(kTop, {0, -512}, {380, 32}, kTop),
+                       ui::TextAnchor::MiddleLeft, st::text2)->fontSize = 18;
+    }
 }
 
 }  // namespace lap::content

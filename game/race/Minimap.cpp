@@ -3,6 +3,7 @@
 #include "game/race/GameUI.h"
 #include "game/race/GhostKeeper.h"
 #include "game/race/LapSectors.h"
+#include "game/race/PictureLines.h"
 #include "platform/core/Image.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Image.h"
@@ -33,31 +34,6 @@ Vector2 MapProjection::ToPixel(const Vector3& p) const {
     return {offX_ + (p.x - minX_) * scale_, size_ - (offY_ + (p.z - minZ_) * scale_)};
 }
 
-namespace {
-
-// An anti-aliased line of width `w` px, blended over `img` in `c`.
-void drawSegment(Image& img, Vector2 a, Vector2 b, float w, Color c) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x, b.x) - w)));
-    const int x1 = std::min(img.width() - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + w)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - w)));
-    const int y1 = std::min(img.height() - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + w)));
-    const Vector2 ab = b - a;
-    const float len2 = std::max(ab.x * ab.x + ab.y * ab.y, 1e-6f);
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const Vector2 p{x + 0.5f, y + 0.5f};
-            const float t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0f, 1.0f);
-            const float dx = p.x - (a.x + ab.x * t), dy = p.y - (a.y + ab.y * t);
-            const float cover = std::clamp(w * 0.5f + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            if (cover <= 0.0f) continue;
-            const Color under = img.getColor(x, y);
-            const float alpha = std::max(under.a, cover * c.a);
-            img.set(x, y, Color(c.r, c.g, c.b, alpha));
-        }
-    }
-}
-
-}  // namespace
 
 bool Minimap::build() {
     if (built_) return true;
@@ -72,13 +48,13 @@ bool Minimap::build() {
     // A dark casing under a light road, the sector ends marked across it.
     for (const auto& [width, colour] : {std::pair{9.0f, Color(0.05f, 0.07f, 0.12f, 0.85f)}, std::pair{4.5f, Color(0.92f, 0.94f, 1.0f, 1.0f)}})
         for (size_t k = 0; k < loop.size(); ++k)
-            drawSegment(*img, projection_.ToPixel(loop[k]), projection_.ToPixel(loop[(k + 1) % loop.size()]), width, colour);
+            DrawLine(*img, projection_.ToPixel(loop[k]), projection_.ToPixel(loop[(k + 1) % loop.size()]), width, colour);
     for (size_t s : sectors->splitIndices()) {
         const Vector2 at = projection_.ToPixel(loop[s]);
-        drawSegment(*img, at - Vector2{5, 5}, at + Vector2{5, 5}, 3.0f, Color(1.0f, 0.78f, 0.2f, 1.0f));
+        DrawLine(*img, at - Vector2{5, 5}, at + Vector2{5, 5}, 3.0f, Color(1.0f, 0.78f, 0.2f, 1.0f));
     }
     const Vector2 start = projection_.ToPixel(loop[0]);
-    drawSegment(*img, start - Vector2{6, 0}, start + Vector2{6, 0}, 4.0f, Color(1, 1, 1, 1));
+    DrawLine(*img, start - Vector2{6, 0}, start + Vector2{6, 0}, 4.0f, Color(1, 1, 1, 1));
     picture->sprite = ui::Sprite::Create(img);
     picture->color = Color::white();
     built_ = true;
@@ -102,6 +78,10 @@ void Minimap::LateUpdate() {
     if (!build()) return;
     GameUI* ui = ui_.get();
     if (ui == nullptr) return;
+    if (ui->earnedStars() >= 0) {
+        if (GameObject* pl = plate.get(); pl != nullptr && pl->activeSelf()) pl->SetActive(false);
+        return;
+    }
     Vector3 p, r, g;
     const GameObject* player = ui->player.get();
     const GameObject* rival = ui->AICar.get();

@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace lap {
+class GameObject;
+}
+
 namespace lap::ui {
 class Image;
 }
@@ -38,6 +42,7 @@ public:
     static constexpr int kPixels = 256;
 
     Ref<ui::Image> map;                 // shows the outline; the dots are its children
+    Ref<GameObject> plate;              // the map's backing, hidden with it under the results
     Ref<ui::Image> playerDot, rivalDot, ghostDot;
     float mapSize = 270.0f;             // reference px of `map` (square)
 

@@ -1,6 +1,7 @@
 // The lap tools' rules: split read-outs and their gaps, where a loop splits into thirds, the
 // minimap's projection of a known loop, and the ghost's stored form.
 #include "game/race/GhostLap.h"
+#include "game/race/LapReport.h"
 #include "game/race/LapSectors.h"
 #include "game/race/Minimap.h"
 
@@ -84,4 +85,29 @@ TEST(GhostLap, StoredFormKeepsTheLapAndRefusesWhatIsNotOne) {
     const std::string good = g.Encode();
     for (const std::string& bad : {std::string(), std::string("not base64!"), good.substr(0, good.size() - 4), good + "AAAA"})
         EXPECT_FALSE(GhostLap::Decode(bad)) << bad.size();
+}
+
+TEST(LapReport, TheChartPlotsSpeedAgainstDistanceWithTheSectorsMarked) {
+    // 300 m at a steady 75 (three quarters of the chart's 100 top), sectors ending at 10 s and 20 s.
+    std::vector<PoseSample> lap;
+    for (int k = 0; k <= 30; ++k) {
+        PoseSample s;
+        s.t = k * 1.0f;
+        s.speed = 75.0f;
+        s.distance = k * 10.0f;
+        lap.push_back(s);
+    }
+    const ImagePtr chart = LapReport::DrawChart(lap, {}, {10.0f, 10.0f, 10.0f});
+    ASSERT_TRUE(chart);
+    const int w = LapReport::kChartW, h = LapReport::kChartH;
+    auto orange = [&](int x, int y) {
+        const Color c = chart->getColor(x, y);
+        return c.r > 0.8f && c.g > 0.3f && c.g < 0.7f && c.b < 0.4f;
+    };
+    const float y = (h - 8) - (h - 16) * 0.75f;
+    EXPECT_TRUE(orange(w / 4, static_cast<int>(y))) << "the lap's line at three quarters height";
+    EXPECT_FALSE(orange(w / 4, h / 2 + 20)) << "nothing of it below";
+    const int xSector = static_cast<int>(8 + (w - 16) * (100.0f / 300.0f));
+    const Color mark = chart->getColor(xSector, 30);
+    EXPECT_GT(mark.g, 0.5f) << "the first sector's end is marked where the car had driven 100 m";
 }
