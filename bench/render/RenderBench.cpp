@@ -31,6 +31,11 @@ constexpr int kWidth = 1280, kHeight = 720;
 struct Rig {
     std::unique_ptr<Window> window;
     std::unique_ptr<Engine> engine;
+    // The renderer frees its GL objects in its own context, whichever window was used last.
+    ~Rig() {
+        if (window) window->MakeCurrent();
+        engine.reset();
+    }
     RenderSystem* render = nullptr;
     bench::BenchScene scene;
     bench::BenchSceneInfo info;
@@ -169,7 +174,6 @@ BENCHMARK(BM_EmptyFrame)->Iterations(lap::bench::Iterations(300))->Unit(benchmar
 // Window + context + backend (fixed shaders) + the first frame of the bench scene.
 void BM_GlStartup(benchmark::State& state) {
     Rig& shared = rig();  // make sure a display exists
-    (void)shared;
     for (auto _ : state) {
         Rig r;
         if (!r.open()) {
@@ -182,6 +186,7 @@ void BM_GlStartup(benchmark::State& state) {
         r.engine->Shutdown();
         r.engine.reset();
         r.window.reset();
+        if (shared.window) shared.window->MakeCurrent();
         state.ResumeTiming();
     }
 }

@@ -126,6 +126,10 @@ void Window::SetVsync(bool on) {
     if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on) Log::Info("window: vsync not available ({})", SDL_GetError());
 }
 
+void Window::MakeCurrent() {
+    if (context_ != nullptr) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
+
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 void Window::SetFullscreen(bool on) {

@@ -93,6 +93,8 @@ public:
     bool minimized() const { return minimized_; }
     bool quitRequested() const { return quit_; }
     void SetVsync(bool on);
+    // Makes this window's GL context current again, after another window's was (tools with two).
+    void MakeCurrent();
     void SetTitle(const std::string& title);
     void SetFullscreen(bool on);
     bool fullscreen() const;
