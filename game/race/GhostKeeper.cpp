@@ -70,12 +70,13 @@ void GhostKeeper::keepBestLap() {
     GameUI* ui = ui_.get();
     const AIVehicle* tracker = ui != nullptr ? ui->AIVehicleScript.get() : nullptr;
     const RaceRecorder* rec = gameObject().GetComponent<RaceRecorder>();
-    if (tracker == nullptr || rec == nullptr || tracker->currentLap < 1) return;
+    if (tracker == nullptr || rec == nullptr || ui->earnedStars() < 0) return;
     // The race's records are written in the frame the results come: a best time that changed to
-    // this lap's is this lap's record, and its ghost goes with it in the same commit.
+    // this lap's is this lap's record, and its ghost goes with it in the same commit. Looked at
+    // once, in that frame.
+    kept_ = true;
     const float best = Keys::BestTime(level_).get();
     if (best == storedBest_ || best != tracker->playerBestTime) return;
-    kept_ = true;
     GhostLap g;
     g.lapTime = best;
     if (const auto* sectors = gameObject().GetComponent<LapSectors>()) g.sectors = sectors->sectors();

@@ -55,6 +55,7 @@ bool Minimap::build() {
     }
     const Vector2 start = projection_.ToPixel(loop[0]);
     DrawLine(*img, start - Vector2{6, 0}, start + Vector2{6, 0}, 4.0f, Color(1, 1, 1, 1));
+    ghost_ = gameObject().GetComponent<GhostKeeper>();
     picture->sprite = ui::Sprite::Create(img);
     picture->color = Color::white();
     built_ = true;
@@ -85,7 +86,7 @@ void Minimap::LateUpdate() {
     Vector3 p, r, g;
     const GameObject* player = ui->player.get();
     const GameObject* rival = ui->AICar.get();
-    const GhostKeeper* ghost = gameObject().GetComponent<GhostKeeper>();
+    const GhostKeeper* ghost = ghost_.get();
     const GameObject* ghostCar = ghost != nullptr ? ghost->ghostCar() : nullptr;
     if (player) p = player->transform().position();
     if (rival) r = rival->transform().position();

@@ -23,6 +23,7 @@ class Image;
 namespace lap::game {
 
 class GameUI;
+class GhostKeeper;
 
 // World XZ to map pixels: the loop's bounds fitted into a square of `size` px with a margin,
 // keeping the aspect, +Z up (pixel y grows downward, as in the picture).
@@ -53,6 +54,7 @@ private:
     void place(ui::Image* dot, const Vector3* world);
 
     Ref<GameUI> ui_;
+    Ref<GhostKeeper> ghost_;
     MapProjection projection_;
     bool built_ = false;
 };

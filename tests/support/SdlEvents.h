@@ -8,6 +8,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace lap::test {
 
 inline void PushSdl(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
@@ -69,5 +73,23 @@ private:
     int index_ = -1;
     SDL_Joystick* stick_ = nullptr;
 };
+
+// One row of a device table: what a player does on a device, then what must follow.
+struct DeviceRow {
+    const char* device;
+    const char* action;
+    std::function<void()> act;
+    std::function<void()> expect;
+};
+
+// Plays the rows in order, each traced by device and action; stops at the first fatal failure.
+inline void PlayDeviceRows(const std::vector<DeviceRow>& rows) {
+    for (const DeviceRow& r : rows) {
+        SCOPED_TRACE(std::string(r.device) + ": " + r.action);
+        r.act();
+        r.expect();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
 
 }  // namespace lap::test

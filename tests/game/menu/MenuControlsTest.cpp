@@ -72,20 +72,7 @@ protected:
         h_->Frames(2);
     }
 
-    struct Row {
-        const char* device;
-        const char* action;
-        std::function<void()> act;
-        std::function<void()> expect;
-    };
-    void play(const std::vector<Row>& rows) {
-        for (const Row& r : rows) {
-            SCOPED_TRACE(std::string(r.device) + ": " + r.action);
-            r.act();
-            r.expect();
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    }
+    void play(const std::vector<DeviceRow>& rows) { PlayDeviceRows(rows); }
 
     std::unique_ptr<MenuHarness> h_;
     SdlInputBackend* backend_ = nullptr;

@@ -77,20 +77,7 @@ protected:
     // Until the countdown is over and the cars may drive.
     void untilGo() { ASSERT_TRUE(h_->RunUntil([this] { return ui().gameStart; }, 12.0f)); }
 
-    struct Row {
-        const char* device;
-        const char* action;
-        std::function<void()> act;
-        std::function<void()> expect;
-    };
-    void play(const std::vector<Row>& rows) {
-        for (const Row& r : rows) {
-            SCOPED_TRACE(std::string(r.device) + ": " + r.action);
-            r.act();
-            r.expect();
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    }
+    void play(const std::vector<DeviceRow>& rows) { PlayDeviceRows(rows); }
 
     std::unique_ptr<RaceHarness> h_;
     SdlInputBackend* backend_ = nullptr;
