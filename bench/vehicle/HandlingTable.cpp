@@ -7,15 +7,24 @@
 // with the brake upgrade at none and full. The figures the car files are tuned with; the handling
 // tests assert the ranges for a few cars.
 //
+// Last, the garage's ladder: each player car's autopilot laps of the eight tracks summed (no
+// upgrades), against the cheapest car's, with a check that no car is slower than a cheaper one by
+// more than 0.5%. These laps are driven alone: the opponent is a random car per seed, and a knock
+// from it would decide the order instead of the cars.
+//
 // Environment: HANDLING_LAPS=0 skips the race laps (the slow part), HANDLING_CARS=3 measures only
-// the first three cars of each garage, HANDLING_SEED=N races with seed N (default 500).
+// the first three cars of each garage, HANDLING_SEED=N races with seed N (default 500),
+// HANDLING_LADDER=1 prints only the ladder.
 #include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 #include "game/track/AIVehicle.h"
 #include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
+#include "game/vehicle/VehicleControl.h"
 #include "testing/RaceHarness.h"
 #include "testing/TrackBarrierHit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,8 +77,8 @@ void PrintDriving(const std::string& name, const DrivingRows& d, bool walls) {
 }
 
 // The autopilot's lap of a race level with car `car`, its brake upgrade at `braking` and its
-// steering upgrade at `steering` (both 0..1).
-float AutopilotLap(int level, int car, float braking, float steering = 0.0f) {
+// steering upgrade at `steering` (both 0..1); `alone` takes the opponent off the track.
+float AutopilotLap(int level, int car, float braking, float steering = 0.0f, bool alone = false) {
     test::RaceHarness::Options o;
     o.seed = std::getenv("HANDLING_SEED") ? std::strtoull(std::getenv("HANDLING_SEED"), nullptr, 10) : 500;
     o.ui = false;
@@ -79,10 +88,59 @@ float AutopilotLap(int level, int car, float braking, float steering = 0.0f) {
     h.store().SetFloat("CarBraking" + std::to_string(car), braking);
     h.store().SetFloat("CarSteering" + std::to_string(car), steering);
     h.LoadRace(level);
+    if (alone)
+        if (game::VehicleControl* rival = h.opponentCar()) rival->gameObject().SetActive(false);
     h.AttachAutopilot();
     h.TapToStart();
     h.RunUntil([&] { return h.playerTracker()->currentLap >= 1; }, 400.0f);
     return h.playerTracker()->currentLap >= 1 ? h.playerTracker()->playerLastTime : -1.0f;
+}
+
+// The garage ladder: summed laps by price, the spread from the cheapest to the dearest and the
+// order check. Returns false when a car is slower than a cheaper one by more than 0.5%.
+bool PrintLadder(const std::vector<CarData>& cars, size_t limit) {
+    Log::SetLevel(LogLevel::Error);
+    struct Rung {
+        std::string name;
+        int price = 0;
+        float sum = 0.0f;
+        std::string perLevel;
+        bool finished = true;
+    };
+    std::vector<Rung> rungs;
+    for (size_t c = 0; c < cars.size() && c < limit; ++c) {
+        Rung r{cars[c].Name, cars[c].price};
+        for (int level = 0; level <= 7; ++level) {
+            const float lap = AutopilotLap(level, static_cast<int>(c), 0.0f, 0.0f, true);
+            r.finished = r.finished && lap > 0.0f;
+            r.sum += lap;
+            char buf[16];
+            std::snprintf(buf, sizeof buf, " %6.2f", lap);
+            r.perLevel += buf;
+        }
+        rungs.push_back(r);
+    }
+    std::stable_sort(rungs.begin(), rungs.end(), [](const Rung& a, const Rung& b) { return a.price < b.price; });
+    if (rungs.empty()) return true;
+    std::printf("\nGarage ladder: autopilot laps of the 8 race tracks summed (alone, no upgrades), by price\n");
+    std::printf("%-12s %7s %9s %8s  %-7s %s\n", "car", "price", "sum s", "vs first", "order", "laps of levels 0-7");
+    bool ordered = true;
+    float slowestCheaper = 0.0f;  // the best (lowest) sum among the cheaper cars
+    for (size_t i = 0; i < rungs.size(); ++i) {
+        const Rung& r = rungs[i];
+        const bool ok = r.finished && (i == 0 || r.sum <= slowestCheaper * 1.005f);
+        ordered = ordered && ok;
+        slowestCheaper = i == 0 ? r.sum : std::min(slowestCheaper, r.sum);
+        std::printf("%-12s %7d %9.2f %+7.2f%%  %-7s%s%s\n", r.name.c_str(), r.price, r.sum,
+                    100.0f * (r.sum / rungs[0].sum - 1.0f), ok ? "ok" : "SLOWER", r.perLevel.c_str(),
+                    r.finished ? "" : "  (a lap not finished)");
+        std::fflush(stdout);
+    }
+    const float spread = 1.0f - rungs.back().sum / rungs[0].sum;
+    std::printf("spread, cheapest to dearest: %.1f%% faster; every car at least as fast as each cheaper one "
+                "(within 0.5%%): %s\n",
+                100.0f * spread, ordered ? "yes" : "no");
+    return ordered;
 }
 
 }  // namespace
@@ -96,6 +154,8 @@ int main() {
     const char* lapsEnv = std::getenv("HANDLING_LAPS");
     const bool laps = lapsEnv == nullptr || std::string(lapsEnv) != "0";
     const size_t limit = std::getenv("HANDLING_CARS") ? static_cast<size_t>(std::atoi(std::getenv("HANDLING_CARS"))) : 100;
+    if (const char* only = std::getenv("HANDLING_LADDER"); only != nullptr && std::string(only) == "1")
+        return PrintLadder(r.catalog.player, limit) ? 0 : 1;
     HandlingRig rig;
     for (const auto* list : {&r.catalog.player, &r.catalog.opponent}) {
         std::vector<std::pair<const CarData*, HandlingFigures>> rows;
@@ -179,5 +239,6 @@ int main() {
             std::fflush(stdout);
         }
     }
+    if (laps) PrintLadder(r.catalog.player, limit);
     return 0;
 }

@@ -114,20 +114,34 @@ void Autopilot::buildLine() {
 
     // Corner speeds from the plan curvature measured over about +-10 m of line, then a backward
     // pass (twice round the loop) so every point carries the speed it can still brake from.
+    const float extra = extraGrip();
+    const float lateral = lateralGrip + extra;
+    brakeDecel_ = brakeDecel + extra;
     cornerSpeed_.assign(n, maxSpeed);
     for (size_t i = 0; i < n; ++i) {
         const Vector3 before = pointAlong(i, -10.0f);
         const Vector3 after = pointAlong(i, 10.0f);
         const float k = std::fabs(menger(before, line_[i], after));
-        if (k > 1e-5f) cornerSpeed_[i] = std::min(maxSpeed, std::sqrt(lateralGrip / k));
+        if (k > 1e-5f) cornerSpeed_[i] = std::min(maxSpeed, std::sqrt(lateral / k));
     }
     for (int pass = 0; pass < 2; ++pass)
         for (size_t step = 0; step < n; ++step) {
             const size_t i = n - 1 - step;
             const size_t j = (i + 1) % n;
             const float d = planDistance(line_[i], line_[j]);
-            cornerSpeed_[i] = std::min(cornerSpeed_[i], std::sqrt(cornerSpeed_[j] * cornerSpeed_[j] + 2.0f * brakeDecel * d));
+            cornerSpeed_[i] = std::min(cornerSpeed_[i], std::sqrt(cornerSpeed_[j] * cornerSpeed_[j] + 2.0f * brakeDecel_ * d));
         }
+}
+
+float Autopilot::extraGrip() const {
+    constexpr float kGravity = 9.81f;
+    const VehicleControl* car = car_.get();
+    const WheelCollider* front = car != nullptr ? car->carWheels.wheels.frontRightWC.get() : nullptr;
+    if (front == nullptr) return 0.0f;
+    // Less grip than the reference takes from both figures alike; never below a third of them.
+    const float extra = (front->gripCeiling() - referenceGrip) * kGravity;
+    const float floor = -2.0f / 3.0f * std::min(lateralGrip, brakeDecel);
+    return std::isfinite(extra) ? std::max(extra, floor) : 0.0f;
 }
 
 Vector3 Autopilot::pointAlong(size_t index, float offset) const {
@@ -446,8 +460,8 @@ void Autopilot::planSpeed(const Vector3& pos, float followSpeed) {
     const float d1 = planDistance(pos, line_[i1]);
     const float d2 = d1 + planDistance(line_[i1], line_[i2]);
     const float vCur = cornerSpeed_[nearest_];
-    const float v1 = std::sqrt(cornerSpeed_[i1] * cornerSpeed_[i1] + 2.0f * brakeDecel * d1);
-    const float v2 = std::sqrt(cornerSpeed_[i2] * cornerSpeed_[i2] + 2.0f * brakeDecel * d2);
+    const float v1 = std::sqrt(cornerSpeed_[i1] * cornerSpeed_[i1] + 2.0f * brakeDecel_ * d1);
+    const float v2 = std::sqrt(cornerSpeed_[i2] * cornerSpeed_[i2] + 2.0f * brakeDecel_ * d2);
     plannedSpeed_ = std::min({v1, v2, std::max(vCur, cornerSpeed_[i1]), followSpeed});
 }
 

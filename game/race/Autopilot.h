@@ -44,8 +44,13 @@ public:
     bool tapToStart = false;        // press TapToStart on the first frame
     float lookAhead = 9.0f;         // m, pure-pursuit look-ahead at rest
     float lookAheadPerSpeed = 0.35f;  // extra m of look-ahead per m/s
+    // The corner speed planner's two figures are for a car whose front tyres have a grip ceiling
+    // of referenceGrip (the garage's first car, on which they were tuned). A car with more grip
+    // is driven that much harder into and through corners: the planner keeps the same margin
+    // (m/s^2) below each car's own limit, as a good driver drives every car close to its limit.
     float lateralGrip = 7.5f;       // m/s^2 the corner speed planner counts on
     float brakeDecel = 6.0f;        // m/s^2 the planner counts on when slowing for a corner
+    float referenceGrip = 1.36f;    // front grip ceiling the two figures above are for
     float hardBrakeOver = 2.0f;     // m/s too fast before the brake pedal is used (it locks the wheels)
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
@@ -88,6 +93,7 @@ private:
     };
     void plan();
     void measureWheelbase(const VehicleControl& car);
+    float extraGrip() const;  // m/s^2 the car's front grip ceiling gives above referenceGrip
     Aim aimAhead(const VehicleControl& car, const Vector3& pos, float v, float lag) const;
     void avoidOpponent(const VehicleControl& car, const GameUI& ui, const Vector3& pos, float v, Aim& aim);
     void steerAt(const VehicleControl& car, const Aim& aim, float lag);
@@ -124,6 +130,7 @@ private:
     bool braking_ = false;
     float cruiseTime_ = 0.0f;      // holding the brake pedal (until down to the plan)
     float wheelbase_ = 0.0f;
+    float brakeDecel_ = 6.0f;      // brakeDecel scaled to the car's grip (set with the line)
     std::unique_ptr<WheelPublisher> wheel_;  // the "steeringWheel" axis while it drives
     // The racing line: waypoint positions in chain order from the car's start waypoint, and the
     // index the car is nearest to (kept between frames so the search stays local).
