@@ -337,7 +337,7 @@ GarageStage BuildGarageStage(Scene& scene, const CarTemplateSet* cars) {
             for (const TexturePtr& t : skins.body) details->bodyTextures.push_back({t, 0, false});
             for (const TexturePtr& t : skins.tire) details->tireTextures.push_back({t, 0, false});
             car->SetActive(false);
-            out.cars.push_back({car, data.Name, data.price, data.stats});
+            out.cars.push_back({car, data.id, data.Name, data.price, data.stats});
         }
     }
 

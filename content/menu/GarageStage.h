@@ -23,6 +23,7 @@ namespace lap::content {
 
 struct GarageCar {
     GameObject* model = nullptr;  // car root (inactive except the one shown)
+    std::string id;               // the car file's id (data/cars)
     std::string Name;
     int32_t price = 0;
     CarStats stats;

@@ -1,4 +1,5 @@
 #include "content/menu/MenuScene.h"
+#include "content/cars/CarFilesHash.h"
 
 #include "content/cars/CarTemplates.h"
 #include "content/menu/GarageStage.h"
@@ -37,6 +38,27 @@ namespace st = ui::style;
 using ui::Place;
 
 namespace {
+
+// The measured figures of garage car `id` (game/menu/CarFigures.h). A table measured from other car
+// files, or without this car, is said once in the log; a car without figures shows empty bars.
+game::CarFigures garageFiguresOf(const CarTemplateSet* cars, const std::string& id) {
+    const game::CarFiguresTable& table = game::SharedCarFigures();
+    static bool checked = false;
+    if (!checked && cars != nullptr) {
+        checked = true;
+        if (!table.cars.empty() && table.carFilesHash != CarFilesHash(cars->catalog))
+            Log::Warn("{} was measured from other car files; the garage's figures may be out of date (run car_figures)",
+                      game::CarFiguresFile().string());
+    }
+    const auto it = table.cars.find(id);
+    if (it != table.cars.end()) return it->second;
+    static bool missing = false;
+    if (!missing && !table.cars.empty()) {
+        missing = true;
+        Log::Warn("{} has no figures for car '{}'; its stat bars stay empty", game::CarFiguresFile().string(), id);
+    }
+    return {};
+}
 
 // What the menu needs that takes long to make the first time (car templates, paint textures,
 // track cards, menu music), made on a worker while the splash shows. The menu waits for it only
@@ -136,8 +158,12 @@ void buildMenu(Scene& scene, const MenuSceneOptions& options) {
         s.CarPower.maxSpeed = car.stats.maxSpeed;
         s.CarPower.braking = car.stats.braking;
         s.CarPower.steering = car.stats.steering;
+        s.CarPower.figures = garageFiguresOf(cars.get(), car.id);
         menu->carSettings.push_back(std::move(s));
     }
+    std::vector<const game::CarFigures*> measured;
+    for (const game::MainMenu::CarSetting& s : menu->carSettings) measured.push_back(&s.CarPower.figures);
+    menu->garageBars = game::GarageBars::Over(measured);
 
     // The kept ads manager (its banner shows in the menu) and the strip its banner takes.
     outreach::AddAdsObject(scene);

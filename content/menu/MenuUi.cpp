@@ -244,30 +244,48 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     m.carNameText->minFontSize = 44;
     m.carPriceText = label(c, "CarPrice", "", st::body, Place::At(kTL, {pad, -108}, {inner, 44}, {0, 1}), ui::TextAnchor::MiddleLeft, st::gold);
 
-    // Stat bars (ranges fit the garage's figures: the best car fills about 90%).
+    // Stat bars with their figures beside them. With measured figures the bars run 0..1 over
+    // the whole garage (MainMenu maps them); a garage without them keeps the display formula's
+    // range, where the best car fills about 90%.
+    bool measured = false;
     float maxSpeed = 0.01f, maxBraking = 0.01f, maxSteering = 0.01f;
-    for (const GarageCar& car : stage.cars) {
+    for (size_t i = 0; i < stage.cars.size(); ++i) {
+        const GarageCar& car = stage.cars[i];
         maxSpeed = std::max(maxSpeed, (car.stats.maxSpeed + 5.0f) / 100.0f);
         maxBraking = std::max(maxBraking, (car.stats.braking + 5.0f) / 100.0f);
         maxSteering = std::max(maxSteering, (car.stats.steering + 5.0f) / 50.0f);
+        if (i < m.carSettings.size() && m.carSettings[i].CarPower.figures.measured) measured = true;
     }
     struct Stat {
         const char* name;
         const char* text;
         float max;
         Ref<ui::Slider> MainMenu::*field;
+        Ref<ui::Text> MainMenu::*figure;
     };
     const Stat stats[] = {
-        {"maxSpeedSlider", "TOP SPEED", maxSpeed, &MainMenu::maxSpeedSlider},
-        {"brakingSlider", "BRAKING", maxBraking, &MainMenu::brakingSlider},
-        {"nitroSlider", "STEERING", maxSteering, &MainMenu::nitroSlider},
+        {"maxSpeedSlider", "TOP SPEED", maxSpeed, &MainMenu::maxSpeedSlider, &MainMenu::maxSpeedText},
+        {"accelerationSlider", "ACCELERATION", 1.0f, &MainMenu::accelerationSlider, &MainMenu::accelerationText},
+        {"brakingSlider", "BRAKING", maxBraking, &MainMenu::brakingSlider, &MainMenu::brakingText},
+        {"nitroSlider", "HANDLING", maxSteering, &MainMenu::nitroSlider, &MainMenu::steeringText},
     };
-    float y = -168.0f;
+    constexpr float kCaptionW = 224.0f, kFigureW = 164.0f;
+    float y = -160.0f;
     for (const Stat& s : stats) {
-        menu::Caption(c, std::string(s.name) + "Label", s.text, Place::At(kTL, {pad, y}, {220, 36}, {0, 1}));
-        m.*s.field = menu::DisplayBar(c, s.name, Place::At(kTL, {pad + 232, y - 10}, {inner - 232, 16}, {0, 1}), 0.0f,
-                                      s.max / 0.9f, st::info);
-        y -= 44.0f;
+        // Without measured figures there is nothing to show for acceleration.
+        if (!measured && s.field == &MainMenu::accelerationSlider) continue;
+        ui::Text* caption = menu::Caption(c, std::string(s.name) + "Label", s.text, Place::At(kTL, {pad, y}, {kCaptionW, 34}, {0, 1}));
+        caption->bestFit = true;
+        caption->minFontSize = 22;
+        m.*s.field = menu::DisplayBar(c, s.name, Place::At(kTL, {pad + kCaptionW + 8, y - 10}, {inner - kCaptionW - kFigureW - 24, 14}, {0, 1}),
+                                      0.0f, measured ? 1.0f : s.max / 0.9f, st::info);
+        ui::Text* figure = label(c, std::string(s.name) + "Figure", "", st::body,
+                                 Place::At(kTR, {-pad, y}, {kFigureW, 34}, {1, 1}), ui::TextAnchor::MiddleRight, st::text);
+        figure->fontSize = 30;
+        figure->bestFit = true;
+        figure->minFontSize = 22;
+        m.*s.figure = figure;
+        y -= 38.0f;
     }
 
     // Sale group: shown for a car not owned yet.

@@ -227,16 +227,48 @@ void MainMenu::Awake() {
 
 void MainMenu::Start() { RefreshMoneyText(); }
 
+void MainMenu::refreshStatBars(const CarSetting& c) {
+    const auto level = [](const Ref<ui::Slider>& s) { return s ? s->value() : 0.0f; };
+    const auto bar = [](const Ref<ui::Slider>& s, float v) {
+        if (ui::Slider* b = s.get()) b->setValue(v);
+    };
+    const CarFigures& f = c.CarPower.figures;
+    if (!f.measured) {
+        bar(maxSpeedSlider, (c.CarPower.maxSpeed + 5.0f * level(SpeedUpgradeSlider)) / 100.0f);
+        bar(brakingSlider, (c.CarPower.braking + 5.0f * level(BrakingUpgradeSlider)) / 100.0f);
+        bar(nitroSlider, (c.CarPower.steering + 5.0f * level(SteeringUpgradeSlider)) / 50.0f);
+        bar(accelerationSlider, 0.0f);
+        if (shownFiguresKey_ != -2) {
+            shownFiguresKey_ = -2;
+            for (const Ref<ui::Text>* t : {&maxSpeedText, &accelerationText, &brakingText, &steeringText}) setText(*t, "");
+        }
+        return;
+    }
+    // The car as upgraded: engine level for speed and 0-100, brake level, handling level.
+    const int speed = UpgradeLevelIndex(level(SpeedUpgradeSlider));
+    const int braking = UpgradeLevelIndex(level(BrakingUpgradeSlider));
+    const int steering = UpgradeLevelIndex(level(SteeringUpgradeSlider));
+    bar(maxSpeedSlider, garageBars.Fill(GarageBars::TopSpeed, f, speed));
+    bar(accelerationSlider, garageBars.Fill(GarageBars::Acceleration, f, speed));
+    bar(brakingSlider, garageBars.Fill(GarageBars::Braking, f, braking));
+    bar(nitroSlider, garageBars.Fill(GarageBars::Handling, f, steering));
+    // The texts change only with the car or a level (formatting them every frame would allocate).
+    const int32_t key = ((DefCarNumber * 8 + speed) * 8 + braking) * 8 + steering;
+    if (key == shownFiguresKey_) return;
+    shownFiguresKey_ = key;
+    setText(maxSpeedText, GarageBars::Text(GarageBars::TopSpeed, f, speed));
+    setText(accelerationText, GarageBars::Text(GarageBars::Acceleration, f, speed));
+    setText(brakingText, GarageBars::Text(GarageBars::Braking, f, braking));
+    setText(steeringText, GarageBars::Text(GarageBars::Handling, f, steering));
+}
+
 // ---- per frame ----------------------------------------------------------------------------------
 
 void MainMenu::Update() {
     if (!carSettings.empty()) {
         const CarSetting& c = carSettings[static_cast<size_t>(DefCarNumber)];
         // 1. Stat bars from the upgrade sliders as they stand.
-        const auto level = [](const Ref<ui::Slider>& s) { return s ? s->value() : 0.0f; };
-        if (ui::Slider* s = maxSpeedSlider.get()) s->setValue((c.CarPower.maxSpeed + 5.0f * level(SpeedUpgradeSlider)) / 100.0f);
-        if (ui::Slider* s = brakingSlider.get()) s->setValue((c.CarPower.braking + 5.0f * level(BrakingUpgradeSlider)) / 100.0f);
-        if (ui::Slider* s = nitroSlider.get()) s->setValue((c.CarPower.steering + 5.0f * level(SteeringUpgradeSlider)) / 50.0f);
+        refreshStatBars(c);
         // 2. Upgrade sliders from the store.
         if (ui::Slider* s = SpeedUpgradeSlider.get()) s->setValue(Keys::CarSpeed(DefCarNumber).get());
         if (ui::Slider* s = BrakingUpgradeSlider.get()) s->setValue(Keys::CarBraking(DefCarNumber).get());

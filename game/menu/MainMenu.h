@@ -11,7 +11,8 @@
 // car, every car's textures and prices, the current car's texture buttons, owned cars and the one
 // model shown. Then, before the first frame (Start), RefreshMoneyText().
 //
-// Every frame (Update): stat bars from the upgrade sliders, the upgrade sliders from the store,
+// Every frame (Update): stat bars from the upgrade sliders (the car's measured figures at those
+// levels, see CarFigures.h, mapped over the whole garage), the upgrade sliders from the store,
 // the price of the shown textures, the garage caption (and "CurrentCar" while an owned car is
 // shown in the garage), and the back key, which quits while the main panel is showing.
 //
@@ -32,6 +33,7 @@
 //   - before a race loads, every car's materials get its stored (owned) textures back, so a
 //     preview that was never bought does not ride into the race.
 // Main thread only.
+#include "game/menu/CarFigures.h"
 #include "game/menu/Economy.h"
 #include "platform/scene/AsyncOperation.h"
 #include "platform/scene/Behaviour.h"
@@ -74,11 +76,14 @@ public:
         Ref<GameObject> LevelChooser;         // the level list panel
         Ref<GameObject> Settings;             // the settings panel
     };
-    // Display figures of one car (stat bars only).
+    // Display figures of one car (stat bars only). The bars show `figures`, measured on the
+    // proving ground by upgrade level, when the car has them; the three display numbers are the
+    // fallback for a car without (bar = (figure + 5 x level) / 100, or / 50 for steering).
     struct CarPowerClass {
         float maxSpeed = 80.0f;
         float braking = 1000.0f;
         float steering = 10.0f;
+        CarFigures figures;
     };
     // One car of the garage.
     struct CarSetting {
@@ -129,6 +134,10 @@ public:
     Ref<ui::Text> myMoneyText, coinMoneyText;
     Ref<ui::Text> carNameText, carPriceText;
     Ref<ui::Slider> maxSpeedSlider, brakingSlider, nitroSlider;  // nitroSlider shows steering
+    Ref<ui::Slider> accelerationSlider;  // optional: 0-100 of measured figures
+    // Optional: the measured figures as text beside the bars ("212", "0-100 4.42 s", "41 m", "1.45 g").
+    Ref<ui::Text> maxSpeedText, accelerationText, brakingText, steeringText;
+    GarageBars garageBars;  // bar lengths over the whole garage (set with carSettings)
     Ref<ui::Slider> axleSlider;
     Ref<ui::Slider> SpeedUpgradeSlider, BrakingUpgradeSlider, SteeringUpgradeSlider;
     Ref<ui::Button> buySpeed, buyBraking, buySteering;
@@ -216,6 +225,9 @@ public:
 
 private:
     void browse(int step);
+    // Step 1 of the per-frame refresh: the stat bars (and their texts) of car `c`.
+    void refreshStatBars(const CarSetting& c);
+    int32_t shownFiguresKey_ = -1;  // car and levels whose figures the texts hold
     // One upgrade purchase; kind 0 speed, 1 braking, 2 steering.
     void upgrade(ui::Slider& slider, int price, Ref<ui::Button>& button, int kind);
     // Activates the model of car `index` and deactivates every other.
