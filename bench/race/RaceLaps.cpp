@@ -3,7 +3,9 @@
 // the opponent had to be freed by the stuck rule, and the opponent's pace: the lap it would have
 // driven at its average speed while actually driving (time stuck, held at a waypoint or
 // accelerating away from a reset left out). A track's star target is set from that pace (median
-// over the seeds), so three stars take a clean lap at about the Hard opponent's pace.
+// over the seeds), so three stars take a clean lap at about the Hard opponent's pace. The ratio
+// is the opponent's median lap over the autopilot's: how hard the opponent is to beat (Hard is
+// meant to sit at 1.03-1.08, so a good player has to drive well to win).
 //
 // Environment: LAPS_SEEDS (races per track, default 4), LAPS_DIFF (Easy | Medium | Hard, default
 // Hard), LAPS_LEVELS (e.g. "1,7"; default every race level), LAPS_VERBOSE (one line per race:
@@ -95,7 +97,7 @@ void BM_StarTargets(benchmark::State& state) {
         for (int level = 0; level <= 7; ++level) levels.push_back(level);
     }
     for (auto _ : state) {
-        std::printf("%s: level  length  autopilot(best/median)  opponent(best/median)  opponent pace(median)  holds(mean)\n",
+        std::printf("%s: level  length  autopilot(best/median)  opponent(best/median)  ratio  opponent pace(median)  holds(mean)\n",
                     difficulty.c_str());
         for (int level : levels) {
             std::vector<float> players, opponents, paces;
@@ -112,10 +114,10 @@ void BM_StarTargets(benchmark::State& state) {
                 return v[v.size() / 2];
             };
             const float length = content::TrackBuilder::PrepareLevel(level).track->length;
-            std::printf("%5d  %6.0f  %8.2f / %8.2f     %8.2f / %8.2f     %8.2f               %.1f\n", level, length,
+            std::printf("%5d  %6.0f  %8.2f / %8.2f     %8.2f / %8.2f     %5.3f  %8.2f               %.1f\n", level, length,
                         *std::min_element(players.begin(), players.end()), median(players),
-                        *std::min_element(opponents.begin(), opponents.end()), median(opponents), median(paces),
-                        static_cast<double>(holds) / seeds);
+                        *std::min_element(opponents.begin(), opponents.end()), median(opponents),
+                        median(opponents) / std::max(1e-3f, median(players)), median(paces), static_cast<double>(holds) / seeds);
             std::fflush(stdout);
         }
     }

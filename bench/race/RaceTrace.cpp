@@ -1,8 +1,11 @@
 // Development tool: one race traced to CSV files for looking at how the autopilot and the computer
-// driver drive (/tmp/h-way.csv: the waypoints; /tmp/h-trace.csv: both cars every 0.1 s).
+// driver drive (/tmp/h-way.csv: the waypoints with their braking flags and arc length from the
+// finish line; /tmp/h-trace.csv: both cars every 0.1 s).
 // Environment: LEVEL, DIFF, SCHEME, SEED, CAR, SECONDS, SOLO (no opponent), RAYS (print every
 // tagged hit of the opponent's obstacle rays: time, ray, object hit, distance).
 #include "testing/RaceHarness.h"
+
+#include "content/tracks/TrackBuilder.h"
 
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
@@ -15,6 +18,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,14 +38,21 @@ void BM_Trace(benchmark::State& state) {
     if (std::getenv("SOLO")) h.opponentCar()->gameObject().SetActive(false);
     h.TapToStart();
     FILE* wf = std::fopen("/tmp/h-way.csv", "w");
+    const content::PrepareResult prepared = content::TrackBuilder::PrepareLevel(level);
     {
         Transform* start = h.playerTracker()->startPoint.get();
         Transform* w = start;
         int i = 0;
         do {
             auto* way = w->gameObject().GetComponent<game::VehicleWay>();
-            std::fprintf(wf, "%d,%s,%.2f,%.2f,%.2f,%d\n", i++, w->gameObject().name.c_str(), w->position().x, w->position().y, w->position().z,
-                         way->settingRace.brakeing ? 1 : 0);
+            // The marker's arc length from the finish line, as a track file's corners give it.
+            float fromFinish = -1.0f;
+            if (prepared.track && static_cast<size_t>(i) < prepared.track->waypoints.size()) {
+                const float L = prepared.track->length;
+                fromFinish = std::fmod(prepared.track->waypoints[static_cast<size_t>(i)].s - prepared.track->data->finishS + L, L);
+            }
+            std::fprintf(wf, "%d,%s,%.2f,%.2f,%.2f,%d,%.1f\n", i++, w->gameObject().name.c_str(), w->position().x, w->position().y,
+                         w->position().z, way->settingRace.brakeing ? 1 : 0, fromFinish);
             w = way->way_next.get();
         } while (w && w != start && i < 2000);
     }

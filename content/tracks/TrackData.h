@@ -27,7 +27,8 @@
 //                          elevation), "w" (end width), "bank", "bridge"
 //   start        object   with segments: {"p":[x,z], "heading":deg, "y":0, "w":12}
 //   exclusion    array    [{"c":[x,z], "r":25}]: no scenery inside these circles
-//   waypoints    object   {"start":1, "closeTo":1, "brake":[...], "markers":[...]} (WaypointDef)
+//   waypoints    object   {"start":1, "closeTo":1, "markers":[...], "cornering":8,
+//                          "corners":[{"from":700, "to":770, "cornering":5}]} (WaypointDef)
 //   arena        object   free-style only: {"size":400, "props":[...]} (ArenaDef)
 #include "platform/core/Color.h"
 #include "platform/core/Vector2.h"
@@ -90,6 +91,15 @@ struct WaypointDef {
     std::vector<Marker> markers;
     float topSpeed = 50.0f;   // m/s the speed profile assumes on straights (180 km/h)
     float grip = 0.8f;        // lateral friction coefficient for corner speeds
+    // Where the computer driver brakes (generated flags only): the cornering it is trusted with
+    // on this track, m/s^2 (0: the driver model's own figure), and stretches where it needs
+    // less (a corner it runs wide in), by arc length from the finish line, m.
+    struct Corner {
+        float from = 0.0f, to = 0.0f;
+        float cornering = 0.0f;
+    };
+    float cornering = 0.0f;
+    std::vector<Corner> corners;
 };
 
 // Free-style arena items, placed on a flat square.

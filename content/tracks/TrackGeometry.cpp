@@ -472,6 +472,18 @@ std::vector<float> SpeedProfile(const Centreline& line, const std::vector<float>
     return v;
 }
 
+std::vector<float> CorneringAlong(const TrackData& track, const Centreline& line, const FollowerModel& model) {
+    const WaypointDef& w = track.waypoints;
+    std::vector<float> out(line.size(), w.cornering > 0.0f ? w.cornering : model.lateral);
+    const float L = line.length;
+    for (size_t i = 0; i < out.size() && L > 0.0f; ++i) {
+        const float rel = std::fmod(line.samples[i].s - track.finishS + 2.0f * L, L);
+        for (const WaypointDef::Corner& c : w.corners)
+            if (rel >= c.from && rel <= c.to) out[i] = c.cornering;
+    }
+    return out;
+}
+
 std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centreline& line,
                                          const std::vector<float>& offsets, const std::vector<float>& speeds) {
     std::vector<WaypointInfo> out;
@@ -505,8 +517,9 @@ std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centrelin
         std::vector<float> lineOffsets(n), markerS(out.size());
         for (size_t i = 0; i < n; ++i) lineOffsets[i] = markerOffset(i, line.samples[i].width);
         for (size_t j = 0; j < out.size(); ++j) markerS[j] = out[j].s;
-        const std::vector<bool> model = FollowerBrakeFlags(line, lineOffsets, markerS, FollowerModel{});
-        for (size_t j = 0; j < out.size(); ++j) out[j].brake = givenBrake[j] >= 0 ? givenBrake[j] == 1 : model[j];
+        const FollowerModel model{};
+        const std::vector<bool> flags = FollowerBrakeFlags(line, lineOffsets, markerS, model, CorneringAlong(track, line, model));
+        for (size_t j = 0; j < out.size(); ++j) out[j].brake = givenBrake[j] >= 0 ? givenBrake[j] == 1 : flags[j];
     };
     if (!track.waypoints.markers.empty()) {
         for (const WaypointDef::Marker& m : track.waypoints.markers) add(m.s, m.hasBrake ? 1 : 0, m.brake);

@@ -77,6 +77,10 @@ void ValidateGeometry(const TrackData& track, const Centreline& line, std::vecto
 std::vector<float> SpeedProfile(const Centreline& line, const std::vector<float>& offsets, float topSpeed,
                                 float grip);
 
+// The computer driver's cornering figure per sample for its braking flags: the track's own
+// (or the model's), replaced in the track's listed corners.
+std::vector<float> CorneringAlong(const TrackData& track, const Centreline& line, const FollowerModel& model);
+
 // The waypoint chain: markers in order from the start waypoint (just past the grid) to the final
 // one (5 m before the finish line). Hand-placed markers of the file replace the generated ones.
 std::vector<WaypointInfo> PlaceWaypoints(const TrackData& track, const Centreline& line,

@@ -496,10 +496,14 @@ void ParseSegments(Reader& r, const json& arr, TrackData& td) {
         r.error(P, "E_LENGTH", fmt::format("segments add up to {:.0f} m, far beyond a lap of at most {:.0f} m", total, kMaxLap));
 }
 
+// The computer driver's cornering figures a track may give (m/s^2): below this it would crawl,
+// above it no tyre holds.
+constexpr float kMinCornering = 2.0f, kMaxCornering = 15.0f;
+
 void ParseWaypoints(Reader& r, const json& o, TrackData& td) {
     const std::string P = "/waypoints";
     if (!r.object(o, P)) return;
-    r.keys(o, P, {"start", "closeTo", "markers", "topSpeed", "grip"});
+    r.keys(o, P, {"start", "closeTo", "markers", "topSpeed", "grip", "cornering", "corners"});
     WaypointDef& w = td.waypoints;
     long long v = w.start;
     if (r.integer(o, "start", P, v)) w.start = static_cast<int>(std::clamp<long long>(v, -1000000, 1000000));
@@ -507,6 +511,24 @@ void ParseWaypoints(Reader& r, const json& o, TrackData& td) {
     if (r.integer(o, "closeTo", P, v)) w.closeTo = static_cast<int>(std::clamp<long long>(v, -1000000, 1000000));
     if (r.number(o, "topSpeed", P, w.topSpeed)) r.range(w.topSpeed, 10.0f, 120.0f, P + "/topSpeed", "E_SCHEMA", "top speed", " m/s");
     if (r.number(o, "grip", P, w.grip)) r.range(w.grip, 0.2f, 3.0f, P + "/grip", "E_SCHEMA", "grip", "");
+    if (o.contains("cornering") && r.number(o, "cornering", P, w.cornering))
+        r.range(w.cornering, kMinCornering, kMaxCornering, P + "/cornering", "E_SCHEMA", "cornering", " m/s^2");
+    if (o.contains("corners") && r.array(o["corners"], P + "/corners")) {
+        const json& arr = o["corners"];
+        for (size_t i = 0; i < arr.size(); ++i) {
+            const std::string p = P + "/corners/" + std::to_string(i);
+            if (!r.object(arr[i], p)) continue;
+            r.keys(arr[i], p, {"from", "to", "cornering"});
+            WaypointDef::Corner c;
+            r.number(arr[i], "from", p, c.from, true);
+            r.number(arr[i], "to", p, c.to, true);
+            if (r.number(arr[i], "cornering", p, c.cornering, true))
+                r.range(c.cornering, kMinCornering, kMaxCornering, p + "/cornering", "E_SCHEMA", "cornering", " m/s^2");
+            if (!(c.from >= 0.0f && c.to > c.from))
+                r.error(p, "E_SCHEMA", fmt::format("corner from {:g} m to {:g} m: it must start at 0 m or later and end after it", c.from, c.to));
+            w.corners.push_back(c);
+        }
+    }
     if (o.contains("markers") && r.array(o["markers"], P + "/markers")) {
         const json& arr = o["markers"];
         for (size_t i = 0; i < arr.size(); ++i) {

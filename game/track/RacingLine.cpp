@@ -165,7 +165,8 @@ std::vector<float> SolveRacingLine(const RoadLine& line, float margin) {
 }
 
 std::vector<bool> FollowerBrakeFlags(const RoadLine& line, const std::vector<float>& markerOffsets,
-                                     const std::vector<float>& markerS, const FollowerModel& m) {
+                                     const std::vector<float>& markerS, const FollowerModel& m,
+                                     const std::vector<float>& lateralAt) {
     const size_t n = line.size();
     const size_t count = markerS.size();
     std::vector<bool> flags(count, false);
@@ -180,7 +181,8 @@ std::vector<bool> FollowerBrakeFlags(const RoadLine& line, const std::vector<flo
         const float ak = std::fabs(k[i]);
         // A road banked into the corner carries part of the turn (positive bank serves right turns).
         const float into = k[i] >= 0.0f ? line.samples[i].bank : -line.samples[i].bank;
-        const float lateral = m.lateral + kGravity * std::sin(std::max(0.0f, into) * kDeg2Rad);
+        const float grip = lateralAt.size() == n ? lateralAt[i] : m.lateral;
+        const float lateral = grip + kGravity * std::sin(std::max(0.0f, into) * kDeg2Rad);
         allowed[i] = ak > 1e-6f ? std::min(m.topSpeed, std::sqrt(lateral / ak)) : m.topSpeed;
     }
     size_t slowest = 0;

@@ -77,8 +77,11 @@ struct FollowerModel {
 
 // Braking flags for markers at arc lengths markerS (chain order, start marker first) on a line
 // `markerOffsets` (per sample, along the right axis) from the centre: see the file comment.
+// `lateral`, when given (one per sample), replaces the model's cornering figure sample by sample:
+// a track trusts the driver with more on open sweepers than in a corner it runs wide in.
 std::vector<bool> FollowerBrakeFlags(const RoadLine& line, const std::vector<float>& markerOffsets,
-                                     const std::vector<float>& markerS, const FollowerModel& model);
+                                     const std::vector<float>& markerS, const FollowerModel& model,
+                                     const std::vector<float>& lateral = {});
 
 // Signed plan curvature of a closed polyline (Menger, baseline +-k points), lightly smoothed.
 std::vector<float> PlanCurvature(const std::vector<Vector3>& points, int baseline);

@@ -112,6 +112,36 @@ TEST(TrackGeometry, WaypointsRunInOrderOnTheRoadAndBrakeBeforeTheHairpin) {
     EXPECT_TRUE(brakeBefore);
 }
 
+// The driver's cornering along the road: the track's figure (or the model's), replaced inside
+// the file's corners, which count from the finish line wherever it lies on the spline.
+TEST(TrackGeometry, CorneringAlongTheRoadComesFromTheTrackAndItsCorners) {
+    json j = HairpinTrack();
+    const auto plain = Load(j);
+    const Centreline line = Line(*plain);
+    const FollowerModel model;
+    for (float v : CorneringAlong(*plain, line, model)) ASSERT_EQ(v, model.lateral);
+
+    j["finishS"] = 100.0;
+    j["waypoints"]["cornering"] = 9.0;
+    j["waypoints"]["corners"] = {{{"from", 300}, {"to", 360}, {"cornering", 4}}};
+    const auto t = Load(j);
+    const Centreline c = Line(*t);
+    const std::vector<float> along = CorneringAlong(*t, c, model);
+    ASSERT_EQ(along.size(), c.size());
+    int inside = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const float rel = Rel(*t, c.length, c.samples[i].s);
+        SCOPED_TRACE(rel);
+        if (rel > 301.0f && rel < 359.0f) {
+            EXPECT_EQ(along[i], 4.0f);
+            ++inside;
+        } else if (rel < 299.0f || rel > 361.0f) {
+            EXPECT_EQ(along[i], 9.0f);
+        }
+    }
+    EXPECT_GT(inside, 20);
+}
+
 TEST(TrackGeometry, ShippedWaypointChainsAreDrivable) {
     for (int level = 0; level <= 7; ++level) {
         SCOPED_TRACE(level);

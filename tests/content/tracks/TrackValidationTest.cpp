@@ -142,6 +142,27 @@ TEST(TrackValidation, BrokenFilesAreRefusedWithFilePointerAndReason) {
          "/theme/sun/direction"},
         {"unknown surface", [](json& t) { t["theme"]["surface"] = "ice"; }, "E_THEME", "/theme/surface"},
         {"bad barrier", [](json& t) { t["barrier"] = {{"left", "hedge"}}; }, "E_SCHEMA", "/barrier/left"},
+        // The computer driver's cornering figures: a crawl or more than a tyre holds, and corners
+        // that end before they start or lack their figure.
+        {"cornering too low", [](json& t) { t["waypoints"]["cornering"] = 1.0; }, "E_SCHEMA", "/waypoints/cornering"},
+        {"cornering too high", [](json& t) { t["waypoints"]["cornering"] = 40; }, "E_SCHEMA", "/waypoints/cornering"},
+        {"cornering as text", [](json& t) { t["waypoints"]["cornering"] = "fast"; }, "E_SCHEMA", "/waypoints/cornering"},
+        {"corner ending before it starts",
+         [](json& t) { t["waypoints"]["corners"] = {{{"from", 300}, {"to", 250}, {"cornering", 5}}}; }, "E_SCHEMA",
+         "/waypoints/corners/0"},
+        {"corner before the line",
+         [](json& t) { t["waypoints"]["corners"] = {{{"from", -20}, {"to", 50}, {"cornering", 5}}}; }, "E_SCHEMA",
+         "/waypoints/corners/0"},
+        {"corner without its figure", [](json& t) { t["waypoints"]["corners"] = {{{"from", 10}, {"to", 50}}}; },
+         "E_SCHEMA", "/waypoints/corners/0/cornering"},
+        {"corner figure out of range",
+         [](json& t) {
+             t["waypoints"]["corners"] = {{{"from", 10}, {"to", 50}, {"cornering", 5}}, {{"from", 60}, {"to", 90}, {"cornering", 0.5}}};
+         },
+         "E_SCHEMA", "/waypoints/corners/1/cornering"},
+        {"unknown key in a corner",
+         [](json& t) { t["waypoints"]["corners"] = {{{"from", 10}, {"to", 50}, {"cornering", 5}, {"speed", 3}}}; },
+         "E_SCHEMA", "/waypoints/corners/0/speed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +178,23 @@ TEST(TrackValidation, BrokenFilesAreRefusedWithFilePointerAndReason) {
             EXPECT_NE(e.str().find("tracks/test.json"), std::string::npos);
         }
     }
+}
+
+TEST(TrackValidation, CorneringFiguresAreReadWhereGivenAndZeroWhereNot) {
+    const TrackLoadResult plain = ParseJson(OvalTrack());
+    ASSERT_TRUE(plain.ok()) << plain.message();
+    EXPECT_EQ(plain.track->waypoints.cornering, 0.0f);
+    EXPECT_TRUE(plain.track->waypoints.corners.empty());
+    json j = OvalTrack();
+    j["waypoints"]["cornering"] = 8.5;
+    j["waypoints"]["corners"] = {{{"from", 120}, {"to", 180.5}, {"cornering", 5}}};
+    const TrackLoadResult given = ParseJson(j);
+    ASSERT_TRUE(given.ok()) << given.message();
+    EXPECT_FLOAT_EQ(given.track->waypoints.cornering, 8.5f);
+    ASSERT_EQ(given.track->waypoints.corners.size(), 1u);
+    EXPECT_FLOAT_EQ(given.track->waypoints.corners[0].from, 120.0f);
+    EXPECT_FLOAT_EQ(given.track->waypoints.corners[0].to, 180.5f);
+    EXPECT_FLOAT_EQ(given.track->waypoints.corners[0].cornering, 5.0f);
 }
 
 TEST(TrackValidation, ABridgeWithEnoughClearancePasses) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lap;
@@ -122,6 +123,28 @@ TEST(RacingLine, BrakingFlagsStartWhereTheDriverMustBrakeForTheHairpin) {
     }
     EXPECT_LT(down.firstFlag(down.flags()), first - 10.0f);
 
+}
+
+TEST(RacingLine, BrakingFlagsFollowTheCorneringGivenAlongTheRoad) {
+    HairpinFlags h;
+    const FollowerModel m;
+    const size_t n = h.line.size();
+    const std::vector<bool> base = h.flags();
+    auto with = [&](float figure) {
+        return FollowerBrakeFlags(h.line, std::vector<float>(n, 0.0f), h.markerS, m, std::vector<float>(n, figure));
+    };
+    // The model's own figure given everywhere changes nothing.
+    EXPECT_EQ(with(m.lateral), base);
+    // Trusted with less cornering, the driver brakes more; with more, less. (The hairpin itself
+    // is taken near the braking floor either way, so where braking starts may stay.)
+    const std::vector<bool> timid = with(0.5f * m.lateral), bold = with(2.0f * m.lateral);
+    auto flagged = [](const std::vector<bool>& f) { return std::count(f.begin(), f.end(), true); };
+    EXPECT_LE(h.firstFlag(timid), h.firstFlag(base));
+    EXPECT_GE(h.firstFlag(bold), h.firstFlag(base));
+    EXPECT_GT(flagged(timid), flagged(base));
+    EXPECT_LT(flagged(bold), flagged(base));
+    // A figure list of the wrong length is ignored rather than read past its end.
+    EXPECT_EQ(FollowerBrakeFlags(h.line, std::vector<float>(n, 0.0f), h.markerS, m, std::vector<float>(3, 0.5f)), base);
 }
 
 TEST(RacingLine, BrakingFlagsCountTheBankOfACorner) {
