@@ -64,6 +64,9 @@ public:
     float plannedSpeed() const { return plannedSpeed_; }
     float steerCommand() const { return steerCmd_; }
     float throttleCommand() const { return throttleCmd_; }
+    // The speed plan of the racing line, m/s at each waypoint from the start (empty until the car
+    // has driven a step).
+    const std::vector<float>& plannedCornerSpeeds() const { return cornerSpeed_; }
 
     Autopilot();
     ~Autopilot() override;

@@ -3,6 +3,7 @@
 // trigger, pause through the on-screen buttons, and the free-style score.
 #include "testing/RaceHarness.h"
 
+#include "content/cars/CarLoader.h"
 #include "content/race/RaceScene.h"
 #include "content/race/ResultsTableView.h"
 #include "game/race/Autopilot.h"
@@ -27,6 +28,9 @@
 #include "platform/ui/Toggle.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace lap::test {
 namespace {
@@ -401,6 +405,48 @@ TEST(RaceSceneScreens, PauseSwitchesCarryTheirNamesAndResultsFormATable) {
         EXPECT_EQ(name, c.name) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
     }
+}
+
+// The autopilot drives every car with the same margin below its grip: on the same track the
+// garage's grippiest car is planned faster wherever the plan is below its cap, its slowest corner
+// by exactly the grip it has above the first car (whose plan is the autopilot's own figures).
+TEST(RaceScene, TheAutopilotPlansAGrippierCarFaster) {
+    const content::CarCatalogResult cat = content::CarLoader::LoadCatalog(content::CarLoader::DataDir());
+    ASSERT_TRUE(cat.ok()) << cat.message();
+    const auto& cars = cat.catalog.player;
+    const auto grippiest = std::max_element(cars.begin(), cars.end(), [](const auto& a, const auto& b) {
+        return a.gripCeiling < b.gripCeiling;
+    });
+    ASSERT_GT(grippiest->gripCeiling, cars[0].gripCeiling + 0.05f);
+    // The plan of a car on level 2 once it has driven a few steps, and the autopilot's figures.
+    struct {
+        float maxSpeed = 0.0f, lateralGrip = 0.0f, referenceGrip = 0.0f;
+    } figures;
+    auto plan = [&figures](int car) {
+        RaceHarness h(noScreens());
+        h.ChooseRace(2, "Hard", car, "Buttons");
+        h.LoadRace(2);
+        game::Autopilot* pilot = h.AttachAutopilot();
+        h.TapToStart();
+        h.Frames(3);
+        figures.maxSpeed = pilot->maxSpeed;
+        figures.lateralGrip = pilot->lateralGrip;
+        figures.referenceGrip = pilot->referenceGrip;
+        return pilot->plannedCornerSpeeds();
+    };
+    const std::vector<float> slow = plan(0);
+    const std::vector<float> quick = plan(static_cast<int>(grippiest - cars.begin()));
+    const auto* first = &figures;
+    ASSERT_GT(slow.size(), 10u);
+    ASSERT_EQ(slow.size(), quick.size());
+    for (size_t i = 0; i < slow.size(); ++i) {
+        if (slow[i] < first->maxSpeed) EXPECT_GT(quick[i], slow[i]) << "point " << i;
+        else EXPECT_FLOAT_EQ(quick[i], slow[i]) << "point " << i;
+    }
+    const float extra = 9.81f * (grippiest->gripCeiling - first->referenceGrip);
+    EXPECT_FLOAT_EQ(first->referenceGrip, cars[0].gripCeiling);
+    const float ratio = *std::min_element(quick.begin(), quick.end()) / *std::min_element(slow.begin(), slow.end());
+    EXPECT_NEAR(ratio, std::sqrt((first->lateralGrip + extra) / first->lateralGrip), 1e-3f);
 }
 
 }  // namespace lap::test
