@@ -2,6 +2,7 @@
 #include "content/tracks/TrackBuilder.h"
 #include "content/tracks/TrackParts.h"
 #include "game/race/GameUI.h"
+#include "game/track/AIVehicle.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
 #include "platform/input/ScriptedInput.h"
@@ -55,6 +56,12 @@ TrackBarrierHit MeasureTrackBarrierHit(int level, float degrees, float along, in
     if (vc == nullptr || vc->myRigidbody.get() == nullptr) return out;
     Rigidbody* body = vc->myRigidbody.get();
     vc->controMode = game::ControlMode::simple;  // driven by the named axes, as the handling rig drives
+    // Placed half a lap from its tracker's waypoint, the car would count as lost and be put back on
+    // the road after the reset countdown, in the middle of a long shallow run: keep the countdown off.
+    if (game::AIVehicle* tracker = h.playerTracker()) {
+        tracker->restTime = 1e9f;
+        tracker->restTimeer = 1e9f;
+    }
     Transform& tr = vc->gameObject().transform();
     // The car's height over the road at rest on its grid slot.
     const content::TrackPose& slot = t.gridSlots[1];

@@ -21,11 +21,13 @@
 //                                    collision hull's own
 //   "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22,
 //              "wheelbase": 2.55, "track": 1.52, "frontWheelDrive": true, "backWheelDrive": true},
-//   "tyres": {"forwardGrip": 5, "backGrip": 1.1, "relaxation": 0.4, "antiLock": true}   optional,
+//   "tyres": {"forwardGrip": 5, "backGrip": 1.1, "relaxation": 0.4, "antiLock": true,
+//              "tractionControl": 0.8}   optional,
 //                                    each key optional (defaults below): the wheel colliders'
 //                                    forward curve peak value, the back wheels' grip ceiling over
-//                                    gripCeiling, the sideways relaxation length (m) and the
-//                                    anti-lock brake (platform/physics/WheelCollider.h)
+//                                    gripCeiling, the sideways relaxation length (m), the
+//                                    anti-lock brake and the traction control
+//                                    (platform/physics/WheelCollider.h)
 //   "setting": {"springs", "dampers", "carPower", "shiftPower", "brakePower", "shiftCentre": [x,y,z],
 //               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
 //               "automatic": bool, "gears": [reverse < 0, first > 0, ...]},
@@ -71,6 +73,7 @@ struct CarTyresData {
     float backGrip = 1.0f;      // back wheels' grip ceiling = gripCeiling x this
     float relaxation = 0.0f;    // m, sideways relaxation length of every wheel
     bool antiLock = false;      // anti-lock brakes on every wheel (the hand brake still locks)
+    float tractionControl = 0.0f;  // share of the tyres' peak grip the drive may use (0: no traction control)
 };
 
 struct CarData {

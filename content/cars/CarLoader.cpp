@@ -318,6 +318,7 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
             c.tyres.backGrip = tf.number("backGrip", c.tyres.backGrip, 0.5, 1.5, false);
             c.tyres.relaxation = tf.number("relaxation", c.tyres.relaxation, 0.0, 3.0, false);
             c.tyres.antiLock = tf.boolean("antiLock", c.tyres.antiLock, false);
+            c.tyres.tractionControl = tf.number("tractionControl", c.tyres.tractionControl, 0.0, 1.0, false);
             tf.finish();
         }
     }

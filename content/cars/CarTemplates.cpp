@@ -306,6 +306,7 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
         wc->setForwardFriction(fwd);
         wc->setRelaxationLength(car.tyres.relaxation);
         wc->setAntiLock(car.tyres.antiLock);
+        wc->setTractionControl(car.tyres.tractionControl);
         wc->setCastShape(opt.rayWheels ? WheelCastShape::Ray : WheelCastShape::Sphere);
         JointSpring s = wc->suspensionSpring();
         s.targetPosition = kTargetPosition;

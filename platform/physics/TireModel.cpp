@@ -93,6 +93,33 @@ float AntiLockBrakeRow(float omega, float inertia, float brakeTorque, float h, f
     return omega + (accumulated - old) / inertia;
 }
 
+float TreadAndBrakeRow(const TreadBrake& row, float& omega, float& lambdaTyre, float& lambdaBrake) {
+    const float r = row.radius;
+    const float inertia = std::max(row.inertia, 1e-6f);
+    const float bound = nonNegative(row.limit);
+    // Held: the wheel at its target, the tyre against the chassis only.
+    const float kc = std::max(row.chassisK, 1e-9f);
+    float tyre = std::clamp(lambdaTyre - (row.vx - row.targetOmega * r) / kc, -bound, bound);
+    float dTyre = tyre - lambdaTyre;
+    const float brake = lambdaBrake + inertia * (row.targetOmega - omega) + r * dTyre;
+    if (brake >= row.brakeLo && brake <= row.brakeHi) {
+        lambdaTyre = tyre;
+        lambdaBrake = brake;
+        omega = row.targetOmega;
+        return dTyre;
+    }
+    // Not held: the brake gives what it can and the tyre turns the freed wheel.
+    const float given = std::clamp(brake, row.brakeLo, row.brakeHi);
+    omega += (given - lambdaBrake) / inertia;
+    lambdaBrake = given;
+    const float kf = kc + r * r / inertia;
+    tyre = std::clamp(lambdaTyre - (row.vx - omega * r) / kf, -bound, bound);
+    dTyre = tyre - lambdaTyre;
+    lambdaTyre = tyre;
+    omega -= dTyre * r / inertia;
+    return dTyre;
+}
+
 float RelaxSlip(float lagged, float slip, float speed, float h, float length) {
     if (!(length > 0.0f) || !std::isfinite(lagged)) return slip;
     const float q = std::fabs(speed) * h / length;

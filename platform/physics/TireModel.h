@@ -42,6 +42,25 @@ float PeakSlip(const WheelFrictionCurve& c, float ceiling, float fraction = 0.95
 // of what it applied this substep, it never spins the wheel up.
 float AntiLockBrakeRow(float omega, float inertia, float brakeTorque, float h, float floorOmega, float& accumulated);
 
+// The tyre's forward row and the wheel's brake solved together, one pass of the solve. A brake
+// that can hold the wheel at `targetOmega` (0 for a plain brake; the anti-lock's floor) holds it
+// there, and the tyre then works against the chassis alone (effective mass 1 / chassisK), so a light
+// wheel's brake stops the car as surely as a heavy one's. A brake that cannot gives what it can and
+// the tyre row runs on the freed wheel (chassisK + r^2 / I). `vx` is the contact's speed along the
+// tyre, `limit` the tyre's impulse bound (N*s), `brakeLo` .. `brakeHi` the bounds of the brake's
+// accumulated angular impulse. Updates the accumulators and `omega`; returns the change of the
+// tyre impulse, for the caller to apply to the chassis.
+struct TreadBrake {
+    float vx = 0.0f;
+    float radius = 0.3f;
+    float inertia = 1.0f;
+    float chassisK = 0.0f;
+    float limit = 0.0f;
+    float targetOmega = 0.0f;
+    float brakeLo = 0.0f, brakeHi = 0.0f;
+};
+float TreadAndBrakeRow(const TreadBrake& row, float& omega, float& lambdaTyre, float& lambdaBrake);
+
 // One backward-Euler step of a slip relaxing toward `slip` over `length` metres while the tyre
 // rolls `speed` m/s for `h` s; stable at any speed. length <= 0 gives `slip`.
 float RelaxSlip(float lagged, float slip, float speed, float h, float length);

@@ -163,6 +163,15 @@ void WheelCollider::setRelaxationLength(float metres) {
     relaxationLength_ = metres;
 }
 
+void WheelCollider::setTractionControl(float share) {
+    if (!std::isfinite(share) || share < 0 || share > 1) {
+        Log::Warn("WheelCollider on '{}': tractionControl must be a share from 0 to 1, got {}; kept {}", gameObject().name,
+                  share, tractionControl_);
+        return;
+    }
+    tractionControl_ = share;
+}
+
 void WheelCollider::setMotorTorque(float nm) {
     if (!std::isfinite(nm)) {
         Log::Warn("WheelCollider on '{}': motorTorque must be finite; kept {}", gameObject().name, motorTorque_);

@@ -30,7 +30,15 @@
 // coefficient it gives, and never more than 0.9); the brake eases off instead of locking the wheel,
 // so a braked wheel keeps its grip and its sideways grip with it, and a wheel that is slower than
 // that (it locked in the air) is let go for the tyre to spin it back up. A brake marked as the hand brake (setHandBrake) bypasses
-// it and locks the wheel as before.
+// it and locks the wheel as before. The brake and the tyre are solved together: a brake that can
+// hold the wheel (locked, or at the anti-lock's slip) holds it, so a light wheel stops the car as
+// surely as a heavy one and a braked car does not creep on a slope.
+//
+// Traction control (tractionControl, a share s of the peak grip): the drive torque never spins the
+// tread faster than the road plus the slip where the forward curve gives s of its peak (at a
+// standstill that slip of 1 m/s); the tyre pulls with that grip at most and the drive that would
+// spin the wheel further is withheld, so a light wheel under a big torque grips instead of flaring,
+// and the engine speed taken from the wheels follows the road.
 //
 // Units: m, kg, N, N*m, N/m; steerAngle in degrees (positive steers right, about the wheel's up);
 // rpm signed (positive rolls forward). Bad input (NaN, negative sizes) is refused with a log line.
@@ -89,6 +97,10 @@ public:
     // Anti-lock of the brake; default off.
     bool antiLock() const { return antiLock_; }
     void setAntiLock(bool on) { antiLock_ = on; }
+    // Traction control of the drive: the share of the tyre's peak forward grip the drive may use,
+    // 0 (default) off, up to 1.
+    float tractionControl() const { return tractionControl_; }
+    void setTractionControl(float share);
 
     // --- driving (written every step by the car) --------------------------------------------
     float motorTorque() const { return motorTorque_; }
@@ -140,6 +152,7 @@ private:
     WheelCastShape castShape_ = WheelCastShape::Sphere;
     float relaxationLength_ = 0.0f;
     bool antiLock_ = false;
+    float tractionControl_ = 0.0f;
     bool handBrake_ = false;
     float motorTorque_ = 0.0f;
     float brakeTorque_ = 0.0f;

@@ -165,10 +165,12 @@ void World::solveCar(BodyRec& b, float h) {
         const float ms = std::max(w.sprungMass, 1e-3f);
 
         // Drive and damping act on the spin first (implicit damping never flips its sign).
-        w.omega += h * wc.motorTorque() / w.inertia;
+        w.drive = h * wc.motorTorque() / w.inertia;
+        w.omega += w.drive;
         w.omega /= 1.0f + h * wc.wheelDampingRate() / w.inertia;
 
         w.antiLockSlip = -1.0f;
+        w.tractionSlip = 0.0f;
         if (!w.grounded) {
             w.hit.force = 0;
             w.lagBeta = 0;  // a landing builds its sideways force afresh
@@ -217,22 +219,32 @@ void World::solveCar(BodyRec& b, float h) {
         s.normalize();
         w.f = f;
         w.s = s;
-        w.kF = ch.denominator(P, f) + r * r / w.inertia;
+        w.kC = ch.denominator(P, f);
+        w.kF = w.kC + r * r / w.inertia;
         w.kS = std::max(ch.denominator(P, s), 1e-9f);
 
         // Slips before the solve: what the curves see and what the game reads.
         const btVector3 vc = ch.velocityAt(P) - w.groundVelocity;
         const float vx = vc.dot(f), vy = vc.dot(s);
+        const bool antiLock = wc.antiLock() && !wc.handBrake() && wc.brakeTorque() > 0 && std::fabs(vx) > 3.0f;
+        const bool traction = wc.tractionControl() > 0 && w.drive != 0.0f;
+        const float peakSlip =
+            antiLock ? std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling()), kMaxAntiLockSlip) : 0.0f;
+        const float driveSlip =
+            traction ? std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling(), wc.tractionControl()), kMaxAntiLockSlip) : 0.0f;
         const float u = w.omega * r;
         const float denom = std::max(std::fabs(vx), kV0);
         const float kappa = (u - vx) / denom;
+        // Traction control: the tyre works at the peak slip at most, and what the drive would spin
+        // the wheel past it is withheld after the solve.
+        w.tractionSlip = traction ? std::copysign(driveSlip, w.drive) : 0.0f;
+        const float kappaGrip = traction && kappa * w.tractionSlip > driveSlip * driveSlip ? w.tractionSlip : kappa;
         const float beta = vy / denom;
         // The curve sees the relaxed sideways slip; the game still reads the slip as it is.
         w.lagBeta = std::fabs(vx) < 0.2f ? beta : tire::RelaxSlip(w.lagBeta, beta, vx, h, wc.relaxationLength());
-        const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappa, w.lagBeta,
+        const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappaGrip, w.lagBeta,
                                                       w.load, wc.gripCeiling());
-        if (wc.antiLock() && !wc.handBrake() && wc.brakeTorque() > 0 && std::fabs(vx) > 3.0f)
-            w.antiLockSlip = std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling()), kMaxAntiLockSlip);
+        if (antiLock) w.antiLockSlip = peakSlip;
         const float floor = tire::StaticFloorWeight(std::sqrt(vx * vx + vy * vy));
         const float muMax = std::max(wc.gripCeiling(), 0.0f);
         const float muF = std::min(std::max(wc.forwardFriction().stiffness, 0.0f) * std::max(wc.forwardFriction().extremumValue, 0.0f), muMax);
@@ -250,9 +262,33 @@ void World::solveCar(BodyRec& b, float h) {
             WheelRec& w = *wp;
             const WheelCollider& wc = *w.wc;
             const float r = wc.radius();
-            if (w.grounded) {
-                const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
-                const float e = vc.dot(w.f) - w.omega * r;
+            const bool braked = wc.brakeTorque() > 0;
+            // Anti-lock: the slowest spin allowed is the road speed less the curve's peak slip.
+            const float roadX = w.grounded ? (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f) : 0.0f;
+            const float floorOmega = w.antiLockSlip >= 0 ? roadX * (1.0f - w.antiLockSlip) / r : 0.0f;
+            if (w.grounded && braked) {
+                // Tyre and brake together: a brake that can hold the wheel locks it (or holds it at
+                // the anti-lock's floor) and the tyre then stops the chassis itself; solved apart,
+                // a light wheel would soak up most of each pass and a braked car would creep.
+                tire::TreadBrake row;
+                row.vx = roadX;
+                row.radius = r;
+                row.inertia = w.inertia;
+                row.chassisK = w.kC;
+                row.limit = w.limitX * h;
+                row.targetOmega = floorOmega;
+                const float bound = wc.brakeTorque() * h;
+                // A wheel below the anti-lock's floor (locked in the air, or just locked) is let go:
+                // its brake only ever slows it, so the tyre spins it back up to the road.
+                row.brakeLo = w.antiLockSlip >= 0 && floorOmega < 0 ? 0.0f : -bound;
+                row.brakeHi = w.antiLockSlip >= 0 && floorOmega >= 0 ? 0.0f : bound;
+                const float dl = tire::TreadAndBrakeRow(row, w.omega, w.lambdaX, w.lambdaB);
+                const btVector3 j = w.f * dl;
+                ch.apply(j, w.applyAt);
+                w.linearImpulse += j;
+                w.angularImpulse += (w.applyAt - ch.x).cross(j);
+            } else if (w.grounded) {
+                const float e = roadX - w.omega * r;
                 const float boundX = w.limitX * h;
                 const float old = w.lambdaX;
                 w.lambdaX = std::clamp(old - e / w.kF, -boundX, boundX);
@@ -262,17 +298,8 @@ void World::solveCar(BodyRec& b, float h) {
                 w.linearImpulse += j;
                 w.angularImpulse += (w.applyAt - ch.x).cross(j);
                 w.omega -= dl * r / w.inertia;
-            }
-            if (wc.brakeTorque() > 0) {
-                // Anti-lock: the slowest spin allowed is the road speed less the curve's peak slip.
-                const float floorOmega =
-                    w.antiLockSlip >= 0 ? (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f) * (1.0f - w.antiLockSlip) / r : 0.0f;
-                // A wheel already below the floor (locked in the air, or just locked) is let go, so
-                // the tyre spins it back up to the road instead of the brake holding it locked.
-                if (w.antiLockSlip >= 0)
-                    w.omega = tire::AntiLockBrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, floorOmega, w.lambdaB);
-                else
-                    w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);
+            } else if (braked) {
+                w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);
             }
             if (w.grounded) {
                 const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
@@ -288,6 +315,17 @@ void World::solveCar(BodyRec& b, float h) {
                 w.angularImpulse += (w.applyAt - ch.x).cross(j);
             }
         }
+    }
+
+    // Traction control: what this substep's drive spun the wheel past the road plus the peak slip
+    // is withheld (never more than the drive gave, so it never brakes the wheel).
+    for (WheelRec* wp : b.wheels) {
+        WheelRec& w = *wp;
+        if (!w.grounded || w.tractionSlip == 0.0f) continue;
+        const float vx = (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f);
+        const float cap = (vx + w.tractionSlip * std::max(std::fabs(vx), kV0)) / w.wc->radius();
+        if (w.drive > 0 && w.omega > cap) w.omega = std::max(cap, w.omega - w.drive);
+        else if (w.drive < 0 && w.omega < cap) w.omega = std::min(cap, w.omega - w.drive);
     }
 
     // Hand the impulses to Bullet (it integrates gravity and forces itself), guard against NaN.

@@ -145,9 +145,11 @@ struct WheelRec {
     btVector3 point{0, 0, 0}, applyAt{0, 0, 0}, f{0, 0, 0}, s{0, 0, 0}, n{0, 1, 0};
     float load = 0.0f, limitX = 0.0f, limitY = 0.0f;
     float lambdaX = 0.0f, lambdaY = 0.0f, lambdaB = 0.0f;
-    float kF = 0.0f, kS = 0.0f, inertia = 1.0f;
+    float kC = 0.0f, kF = 0.0f, kS = 0.0f, inertia = 1.0f;  // chassis, tread (chassis + wheel), sideways
     float lagBeta = 0.0f;       // the sideways slip the curve saw last substep (relaxation)
     float antiLockSlip = -1.0f; // this substep's anti-lock slip; < 0: the brake acts plainly
+    float drive = 0.0f;         // rad/s the motor torque added to the spin this substep
+    float tractionSlip = 0.0f;  // this substep's traction-control slip, signed like the drive; 0: off
     btRigidBody* ground = nullptr;
     btVector3 groundVelocity{0, 0, 0};
     GroundCache groundCache;    // the static scenery around the wheel's cast

@@ -86,6 +86,7 @@ TEST_F(Templates, ACopyIsACompleteCar) {
                 EXPECT_FLOAT_EQ(wc.collider->forwardFriction().extremumValue, data[i].tyres.forwardGrip);
                 EXPECT_FLOAT_EQ(wc.collider->relaxationLength(), data[i].tyres.relaxation);
                 EXPECT_EQ(wc.collider->antiLock(), data[i].tyres.antiLock);
+                EXPECT_EQ(wc.collider->tractionControl(), data[i].tyres.tractionControl);
             }
             // Right wheels on the right, front wheels ahead.
             EXPECT_GT(vc->wheels[0].startPos.x, 0.0f);

@@ -59,7 +59,7 @@ TEST(Determinism, SameRunTwiceSameState) {
 // Golden: the state hash of the seeded drive above. A compiler, flag, Bullet or physics change that
 // alters the simulation changes it. When such a change is intended, replace the value with the one
 // this test prints (ctest -R Pinned --output-on-failure) and say so in the commit message.
-constexpr uint64_t kPinnedDriveHash = 0x653053d5f1cec9b0ull;
+constexpr uint64_t kPinnedDriveHash = 0x707fb7d69b6e0f9aull;
 
 TEST(Determinism, PinnedSeededDriveHash) {
     const uint64_t hash = Simulate(7, 600);

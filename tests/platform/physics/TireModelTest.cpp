@@ -203,3 +203,62 @@ TEST(AntiLockBrakeRow, BrakesDownToTheFloorAndNeverHoldsAWheelBelowIt) {
         EXPECT_LE(std::fabs(lambda), c.torque * 0.01f + 1e-6f);
     }
 }
+
+TEST(TreadAndBrakeRow, AHoldingBrakeLocksTheWheelAndTheTyreStopsTheChassis) {
+    // A 2 kg*m^2 wheel of 0.33 m under a 1150 kg chassis (chassisK about 1 / 1150), one 0.01 s pass.
+    // A brake that can hold the wheel at its target holds it there and the tyre works against the
+    // chassis alone; one that cannot slows it by what it has and never turns it backwards.
+    struct Case {
+        const char* name;
+        float vx, omega, torque, target;
+        bool antiLock;
+        bool held;           // the wheel ends at the target
+        float tyreImpulse;   // the tyre's impulse on the chassis after the pass (N*s); NaN: only its sign
+    };
+    const float limit = 40.0f;  // N*s, the tyre's bound this pass
+    const Case cases[] = {
+        {"creeping car, brake holds: the tyre takes the creep out", 0.02f, 0.0f, 8000.0f, 0.0f, false, true, -0.02f * 1150.0f},
+        {"rolling fast, brake holds: locked, the tyre slides at its bound", 30.0f, 90.0f, 20000.0f, 0.0f, false, true, -limit},
+        {"rolling fast, weak brake: slowed, never reversed", 30.0f, 90.0f, 1000.0f, 0.0f, false, false, NAN},
+        {"anti-lock holds the wheel at its floor", 30.0f, 90.0f, 8000.0f, 70.0f, true, true, -limit},
+        {"below the anti-lock floor: the brake lets go", 30.0f, 40.0f, 8000.0f, 70.0f, true, false, -limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tire::TreadBrake row;
+        row.vx = c.vx;
+        row.radius = 0.33f;
+        row.inertia = 2.0f;
+        row.chassisK = 1.0f / 1150.0f;
+        row.limit = limit;
+        row.targetOmega = c.target;
+        const float bound = c.torque * 0.01f;
+        row.brakeLo = -bound;
+        row.brakeHi = c.antiLock ? 0.0f : bound;
+        float omega = c.omega, tyre = 0.0f, brake = 0.0f;
+        const float d = tire::TreadAndBrakeRow(row, omega, tyre, brake);
+        EXPECT_FLOAT_EQ(d, tyre);
+        if (std::isnan(c.tyreImpulse)) {
+            EXPECT_LT(tyre, 0.0f);  // braking the chassis, within its bound
+        } else {
+            EXPECT_NEAR(tyre, c.tyreImpulse, 1e-3f * std::max(1.0f, std::fabs(c.tyreImpulse)));
+        }
+        EXPECT_LE(std::fabs(tyre), limit + 1e-4f);
+        EXPECT_GE(brake, row.brakeLo - 1e-4f);
+        EXPECT_LE(brake, row.brakeHi + 1e-4f);
+        EXPECT_GE(omega, 0.0f);  // never turned backwards
+        if (c.held) {
+            EXPECT_FLOAT_EQ(omega, c.target);
+        } else {
+            EXPECT_NE(omega, c.target);
+        }
+        // More passes of the same solve keep every bound and never reverse the wheel.
+        for (int i = 0; i < 8; ++i) {
+            tire::TreadAndBrakeRow(row, omega, tyre, brake);
+            EXPECT_GE(omega, 0.0f);
+            EXPECT_LE(std::fabs(tyre), limit + 1e-4f);
+            EXPECT_GE(brake, row.brakeLo - 1e-4f);
+            EXPECT_LE(brake, row.brakeHi + 1e-4f);
+        }
+    }
+}

@@ -179,17 +179,25 @@ TEST_F(WheelTest, BrakedCarHoldsOnTheSlope) {
         const char* name;
         float yaw;  // relative to facing uphill
         float front, rear;
+        float inertia;  // wheel spin inertia, kg*m^2; 0: the game set-up's heavy wheel
     };
+    // A light wheel (a real one's few kg*m^2) soaks up the brake's work in the tyre row unless the
+    // two are solved together; then a braked car crept down the slope at centimetres a second.
     const Case cases[] = {
-        {"facing up, rear brakes", 0, 0, 8000},
-        {"facing down, rear brakes", 180, 0, 8000},
-        {"across, rear brakes", 90, 0, 8000},
-        {"facing up, coasting brake on all four", 0, 1000, 1000},
+        {"facing up, rear brakes", 0, 0, 8000, 0},
+        {"facing down, rear brakes", 180, 0, 8000, 0},
+        {"across, rear brakes", 90, 0, 8000, 0},
+        {"facing up, coasting brake on all four", 0, 1000, 1000, 0},
+        {"facing up, rear brakes, light wheels", 0, 0, 8000, 2.0f},
+        {"facing down, rear brakes, light wheels", 180, 0, 8000, 2.0f},
+        {"across, rear brakes, light wheels", 90, 0, 8000, 2.0f},
+        {"facing down, coasting brake on all four, light wheels", 180, 1000, 1000, 2.0f},
     };
     const Quaternion tilt = Quaternion::Euler(-10, 0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         proving::BoxCar car = Car(ground.SlopePoint(40), tilt * Quaternion::Euler(0, c.yaw, 0));
+        for (WheelCollider* w : car.wheels) w->setSpinInertia(c.inertia);
         Brakes(car, c.front, c.rear);
         Run(1.0f);
         const Vector3 settled = car.root->transform().position();
@@ -426,6 +434,47 @@ TEST_F(WheelTest, AntiLockKeepsBrakedWheelsRollingInACornerAndTheHandBrakeStillL
         for (int k = 0; k < 4; ++k) {
             const bool locked = worstSlip[k] < -0.9f;
             EXPECT_EQ(locked, k < 2 ? c.frontLocked : c.rearLocked) << "wheel " << k << " forward slip " << worstSlip[k];
+        }
+        car.root->SetActive(false);
+    }
+}
+
+TEST_F(WheelTest, TractionControlKeepsALightDrivenWheelAtThePeakSlip) {
+    // Light wheels (2 kg*m^2) under 6 kN*m each from rest: without traction control the tread
+    // flares to many times the road speed; with it the wheels run near the slip where the forward
+    // curve gives the asked share of its peak, and the car still pulls away.
+    struct Case {
+        const char* name;
+        float share;
+        bool flares;
+    };
+    const Case cases[] = {{"off: the wheels flare", 0.0f, true}, {"on: held at the slip", 0.7f, false}};
+    float x = -40.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proving::BoxCar car = Car({x, 0, -1500});
+        x += 20.0f;
+        for (WheelCollider* w : car.wheels) {
+            w->setSpinInertia(2.0f);
+            w->setTractionControl(c.share);
+        }
+        Run(0.5f);
+        float worst = 0.0f;
+        for (int i = 0; i < 100; ++i) {
+            Torque(car, 6000.0f);
+            Step();
+            for (WheelCollider* w : car.wheels) {
+                const float tread = w->rpm() * 6.2831853f / 60.0f * w->radius();
+                worst = std::max(worst, tread - ForwardSpeed(car));
+            }
+        }
+        const float v = ForwardSpeed(car);
+        EXPECT_GT(v, 8.0f) << "the car must pull away";
+        if (c.flares) {
+            EXPECT_GT(worst, 20.0f);
+        } else {
+            // The box car's curves give 70% of their peak at a slip of about 0.57; plus a step of speed.
+            EXPECT_LT(worst, 0.65f * v + 1.0f);
         }
         car.root->SetActive(false);
     }
