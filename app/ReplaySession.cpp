@@ -5,6 +5,7 @@
 #include "content/tracks/TrackLoader.h"
 #include "game/race/GameUI.h"
 #include "game/race/RaceRecorder.h"
+#include "game/race/ReplayTransport.h"
 #include "game/vehicle/DriverInputs.h"
 #include "game/vehicle/VehicleCamera.h"
 #include "platform/core/BuildId.h"
@@ -15,6 +16,7 @@
 #include "platform/scene/Time.h"
 #include "platform/storage/PrefStore.h"
 #ifdef LAPLINE_HAS_WINDOW
+#include "platform/window/SdlInputBackend.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
@@ -186,29 +188,23 @@ void BeginPlayback(Engine& engine, const game::Replay& replay) {
 std::optional<std::string> RunPlayback(Engine& engine, const game::Replay& replay, Window* window) {
     std::optional<std::string> result;
     Ref<game::GameUI> controller;
-    float speed = 1.0f;
-    bool paused = false, stop = false;
+    // The same keys as WATCH REPLAY on the results panel; the view key cycles the chase camera's views.
+    game::ReplayTransport transport;
+    bool stop = false;
     int listener = 0;
 #ifdef LAPLINE_HAS_WINDOW
     if (window != nullptr) {
         listener = window->AddEventListener([&](const SDL_Event& e) {
             if (e.type != SDL_KEYDOWN || e.key.repeat != 0) return;
-            switch (e.key.keysym.sym) {
-                case SDLK_SPACE: paused = !paused; break;
-                case SDLK_1: speed = 0.25f; break;
-                case SDLK_2: speed = 1.0f; break;
-                case SDLK_3: speed = 4.0f; break;
-                case SDLK_ESCAPE: stop = true; break;
-                case SDLK_c:
-                    if (game::GameUI* ui = controller.get())
-                        if (auto* cam = ui->gameObject().GetComponent<game::VehicleCamera>()) cam->CameraSwitch();
-                    break;
-                default: break;
-            }
+            const game::ReplayCommand c = game::ReplayCommandForKey(SdlInputBackend::MapSdlKey(e.key.keysym.sym));
+            if (c == game::ReplayCommand::Back) stop = true;
+            else if (c != game::ReplayCommand::NextCamera) transport.Apply(c);
+            else if (game::GameUI* ui = controller.get())
+                if (auto* cam = ui->gameObject().GetComponent<game::VehicleCamera>()) cam->CameraSwitch();
         });
     }
 #else
-    (void)paused, (void)speed, (void)listener;
+    (void)listener;
     window = nullptr;
 #endif
     using clock = std::chrono::steady_clock;
@@ -218,7 +214,7 @@ std::optional<std::string> RunPlayback(Engine& engine, const game::Replay& repla
 #ifdef LAPLINE_HAS_WINDOW
         if (window != nullptr) {
             // A paused replay keeps the window alive and redraws nothing new.
-            while (paused && !stop && window->PumpEvents()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            while (transport.paused() && !stop && window->PumpEvents()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
             if (!window->PumpEvents()) break;
         }
 #endif
@@ -231,7 +227,7 @@ std::optional<std::string> RunPlayback(Engine& engine, const game::Replay& repla
             if (result) std::printf("%s\n", result->c_str()), std::fflush(stdout);
         }
         if (window != nullptr) {
-            due += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(f.seconds / speed));
+            due += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(f.seconds / transport.speed()));
             const auto now = clock::now();
             if (due > now) std::this_thread::sleep_until(due);
             else if (now - due > std::chrono::milliseconds(250)) due = now;  // a slow machine does not race to catch up

@@ -1,5 +1,6 @@
 #include "content/race/RaceExtras.h"
 
+#include "content/race/ReplayHud.h"
 #include "game/race/GameUI.h"
 #include "game/race/GhostKeeper.h"
 #include "game/race/LapReport.h"
@@ -61,9 +62,13 @@ void BuildRaceExtras(game::GameUI& gameUI) {
     minimap->rivalDot = dot(map->gameObject(), "RivalDot", Color(1.0f, 0.35f, 0.35f, 1.0f), 22);
     minimap->playerDot = dot(map->gameObject(), "PlayerDot", st::accent, 26);
 
-    // Beside the results: the sectors against the best lap, and speed round the lap.
+    // Beside the results: the sectors against the best lap, speed round the lap and WATCH REPLAY.
+    ui::Image* lapCard = nullptr;
     if (GameObject* finish = gameUI.FinishPanel.get()) {
-        ui::Image* card = ui::CreatePanel(*finish, "LapCard", Place::At({1, 0.5f}, {-24, 0}, {420, 560}, {1, 0.5f}));
+        // Beside the results panel (960 wide, centred) rather than at the screen's edge, so on a
+        // wide phone it stays clear of the rounded corners and the camera cut-out.
+        ui::Image* card = ui::CreatePanel(*finish, "LapCard", Place::At({0.5f, 0.5f}, {480 + 24, 0}, {420, 720}, {0, 0.5f}));
+        lapCard = card;
         GameObject& c = card->gameObject();
         ui::CreateText(c, "LapCaption", "THIS LAP", st::caption, Place::At(kTop, {0, -24}, {380, 40}, kTop),
                        ui::TextAnchor::MiddleLeft, st::text2);
@@ -78,6 +83,7 @@ void BuildRaceExtras(game::GameUI& gameUI) {
         ui::CreateText(c, "ChartKey", "orange this lap, blue best", st::caption, Place::At(kTop, {0, -512}, {380, 32}, kTop),
                        ui::TextAnchor::MiddleLeft, st::text2)->fontSize = 18;
     }
+    BuildReplayHud(gameUI, lapCard);
 }
 
 }  // namespace lap::content

@@ -1,5 +1,6 @@
 #include "content/race/RaceHud.h"
 
+#include "content/race/HudShapes.h"
 #include "content/race/RaceHudDriver.h"
 #include "content/race/ResultsTableView.h"
 #include "game/controls/OnScreenControls.h"
@@ -40,28 +41,12 @@ constexpr Vector2 kBottom{0.5f, 0.0f};
 constexpr Vector2 kBottomRight{1.0f, 0.0f};
 constexpr Vector2 kCentre{0.5f, 0.5f};
 
-// A dark plate behind HUD text over the 3D view (72% of the background colour).
-constexpr Color kPlate = Color::Hex(0x0B1020, 0.72f);
 constexpr Color kControlFill = Color(1.0f, 1.0f, 1.0f, 0.16f);
 constexpr Color kControlStroke = Color(1.0f, 1.0f, 1.0f, 0.55f);
 // The results' total line: bold and larger, but in the text's own case.
 constexpr st::TypeRole kTotalLine{46, ui::FontFace::Bold, 0.02f, false};
 
-ui::Text* hudText(GameObject& parent, std::string name, std::string text, const st::TypeRole& role, const Place& place,
-                  ui::TextAnchor align = ui::TextAnchor::MiddleCenter, Color color = st::text) {
-    ui::Text* t = ui::CreateText(parent, std::move(name), std::move(text), role, place, align, color);
-    t->outlineWidth = st::textOutlineWidth;
-    t->shadowColor = Color(0.0f, 0.0f, 0.0f, 0.5f);
-    return t;
-}
 
-ui::Image* plate(GameObject& parent, std::string name, const Place& place, float radius = st::radiusPanel) {
-    ui::Image* img = ui::CreateImage(parent, std::move(name), place, kPlate);
-    img->shape = ui::ShapeKind::RoundedRect;
-    img->cornerRadius = radius;
-    img->raycastTarget = false;
-    return img;
-}
 
 // A touch control: a translucent shape with a stroke and a caption, pressed and released by a
 // finger. `down` runs on press, `up` on release (also when the finger slides off and lifts).
@@ -110,11 +95,11 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     hud->GetComponent<ui::Canvas>()->useSafeArea = true;
 
     // Position, top-left.
-    ui::Image* posPlate = plate(*hud, "PositionPlate", Place::At(kTopLeft, {48, -48}, {280, 150}));
+    ui::Image* posPlate = HudPlate(*hud, "PositionPlate", Place::At(kTopLeft, {48, -48}, {280, 150}));
     GameObject& posGroup = posPlate->gameObject();
     ui::CreateText(posGroup, "Caption", "POS", st::caption, Place::At(kTopLeft, {28, -14}, {120, 36}, kTopLeft),
                    ui::TextAnchor::UpperLeft, st::text2);
-    ui::Text* poses = hudText(posGroup, "poses", "1", st::hudClock, Place::At(kBottomLeft, {28, 14}, {110, 90}, kBottomLeft),
+    ui::Text* poses = HudText(posGroup, "poses", "1", st::hudClock, Place::At(kBottomLeft, {28, 14}, {110, 90}, kBottomLeft),
                               ui::TextAnchor::LowerRight);
     ui::CreateText(posGroup, "Of", "/2", st::body, Place::At(kBottomLeft, {142, 22}, {90, 60}, kBottomLeft),
                    ui::TextAnchor::LowerLeft, st::text2);
@@ -122,9 +107,9 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     if (info.freeStyle) posGroup.SetActive(false);
 
     // Race clock and best time, top-centre.
-    ui::Image* clockPlate = plate(*hud, "ClockPlate", Place::At(kTop, {0, -40}, {520, 160}));
+    ui::Image* clockPlate = HudPlate(*hud, "ClockPlate", Place::At(kTop, {0, -40}, {520, 160}));
     GameObject& clock = clockPlate->gameObject();
-    ui->currentTime = hudText(clock, "currentTime", "00:00.00", st::hudClock, Place::At(kTop, {0, -12}, {480, 84}, kTop));
+    ui->currentTime = HudText(clock, "currentTime", "00:00.00", st::hudClock, Place::At(kTop, {0, -12}, {480, 84}, kTop));
     ui::CreateText(clock, "BestCaption", "BEST", st::caption, Place::At(kBottom, {-12, 16}, {140, 40}, {1.0f, 0.0f}),
                    ui::TextAnchor::MiddleRight, st::text2);
     ui->bestTime = ui::CreateText(clock, "bestTime", "--:--.--", st::body, Place::At(kBottom, {12, 14}, {220, 44}, {0.0f, 0.0f}),
@@ -132,17 +117,17 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     if (info.freeStyle) clock.SetActive(false);
 
     // Free-style airtime score (shown by the race controller when the countdown begins).
-    ui->scoreText = hudText(*hud, "scoreText", "0", st::hudClock, Place::At(kTop, {0, -48}, {420, 96}, kTop),
+    ui->scoreText = HudText(*hud, "scoreText", "0", st::hudClock, Place::At(kTop, {0, -48}, {420, 96}, kTop),
                             ui::TextAnchor::MiddleCenter, st::gold);
     ui::CreateText(ui->scoreText->gameObject(), "Caption", "AIR SCORE", st::caption, Place::At(kBottom, {0, -36}, {420, 36}, kBottom),
                    ui::TextAnchor::MiddleCenter, st::text2);
     ui->scoreText->gameObject().SetActive(false);
 
     // Car gauges, bottom-centre between the thumbs.
-    ui::Image* carPlate = plate(*hud, "CarPanel", Place::At(kBottom, {0, 36}, {620, 210}, kBottom));
+    ui::Image* carPlate = HudPlate(*hud, "CarPanel", Place::At(kBottom, {0, 36}, {620, 210}, kBottom));
     GameObject& carPanel = carPlate->gameObject();
     ui->CarPanel = &carPanel;
-    cam->CarUI.speedText = hudText(carPanel, "speedText", "0", st::hudSpeed, Place::At({0.0f, 0.5f}, {28, 18}, {250, 130}, {0.0f, 0.5f}),
+    cam->CarUI.speedText = HudText(carPanel, "speedText", "0", st::hudSpeed, Place::At({0.0f, 0.5f}, {28, 18}, {250, 130}, {0.0f, 0.5f}),
                                    ui::TextAnchor::MiddleRight);
     ui::CreateText(carPanel, "Unit", "SPEED", st::caption, Place::At({0.0f, 0.5f}, {292, 40}, {130, 36}, {0.0f, 0.5f}),
                    ui::TextAnchor::MiddleLeft, st::text2);
@@ -152,18 +137,9 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     gearDisc->strokeWidth = 3.0f;
     gearDisc->strokeColor = st::stroke;
     gearDisc->raycastTarget = false;
-    cam->CarUI.GearText = hudText(gearDisc->gameObject(), "GearText", "N", st::hudClock, Place::Fill());
-    ui::Image* boostTrack = ui::CreateImage(carPanel, "BoostPill", Place::At(kBottom, {0, 22}, {360, 24}, kBottom), st::surface2);
-    boostTrack->shape = ui::ShapeKind::RoundedRect;
-    boostTrack->cornerRadius = 12.0f;
-    boostTrack->raycastTarget = false;
-    ui::Image* boostFill = ui::CreateImage(boostTrack->gameObject(), "BoostFill", Place::Fill(), st::info);
-    boostFill->shape = ui::ShapeKind::RoundedRect;
-    boostFill->cornerRadius = 12.0f;
-    boostFill->type = ui::ImageType::Filled;
-    boostFill->fillMethod = ui::FillMethod::Horizontal;
+    cam->CarUI.GearText = HudText(gearDisc->gameObject(), "GearText", "N", st::hudClock, Place::Fill());
+    ui::Image* boostFill = PillGauge(carPanel, "BoostPill", "BoostFill", Place::At(kBottom, {0, 22}, {360, 24}, kBottom), st::info, 12.0f);
     boostFill->fillAmount = 1.0f;
-    boostFill->raycastTarget = false;
     ui::CreateText(carPanel, "BoostCaption", "BOOST", st::caption, Place::At(kBottom, {-196, 14}, {120, 40}, {1.0f, 0.0f}),
                    ui::TextAnchor::MiddleRight, st::text2);
 
@@ -251,7 +227,7 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
 
     GameObject* tilt = ui::CreateUiObject(*controls, "AccelUI", Place::Fill());
     ui->AccelUI = tilt;
-    ui::Image* tiltPlate = plate(*tilt, "TiltHint", Place::At(kBottomLeft, {48, 48}, {420, 120}, kBottomLeft), st::radiusButton);
+    ui::Image* tiltPlate = HudPlate(*tilt, "TiltHint", Place::At(kBottomLeft, {48, 48}, {420, 120}, kBottomLeft), st::radiusButton);
     ui::CreateText(tiltPlate->gameObject(), "Text", "TILT TO STEER", st::caption, Place::Fill(), ui::TextAnchor::MiddleCenter, st::text2);
     // Until the race controller picks the layout from the saved control scheme, none is shown.
     buttons->SetActive(false);
@@ -260,9 +236,9 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
 
     // ---- countdown and intro card ------------------------------------------------------------
     GameObject* countdown = ui::CreateCanvas(scene, "Countdown", 20);
-    ui->startTimeUI = hudText(*countdown, "startTimeUI", "", st::display, Place::At({0.5f, 0.62f}, {0, 0}, {900, 360}));
+    ui->startTimeUI = HudText(*countdown, "startTimeUI", "", st::display, Place::At({0.5f, 0.62f}, {0, 0}, {900, 360}));
     GameObject* intro = ui::CreateUiObject(*countdown, "IntroCard", Place::At({0.5f, 0.3f}, {0, 0}, {1000, 230}));
-    ui::Image* introPlate = plate(*intro, "Plate", Place::Fill());
+    ui::Image* introPlate = HudPlate(*intro, "Plate", Place::Fill());
     introPlate->shadowColor = Color(0.0f, 0.0f, 0.0f, st::e2.alpha);
     ui::CreateText(*intro, "Title", info.trackName.empty() ? std::string("RACE") : info.trackName, st::title,
                    Place::At(kTop, {0, -32}, {920, 90}, kTop), ui::TextAnchor::MiddleCenter, st::text);
@@ -279,7 +255,7 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     tapButton->navigation.mode = ui::Navigation::Mode::None;
     tapButton->autoFocus = true;
     tapButton->onClick.AddListener([ui] { ui->TapToStart(); });
-    ui::Text* tapText = hudText(tapArea->gameObject(), "Text", "TAP TO START", st::hudClock, Place::At({0.5f, 0.28f}, {0, 0}, {1100, 90}));
+    ui::Text* tapText = HudText(tapArea->gameObject(), "Text", "TAP TO START", st::hudClock, Place::At({0.5f, 0.28f}, {0, 0}, {1100, 90}));
     tapText->tracking = 0.08f;
     // Keys and pad buttons start the race through the same button; the prompt says so off a touch screen.
     tapArea->gameObject().AddComponent<game::PressAnyKey>()->prompt = tapText;

@@ -1,15 +1,15 @@
 #include "game/race/GhostKeeper.h"
 
+#include "game/race/CarLookalike.h"
 #include "game/race/GameUI.h"
 #include "game/race/LapSectors.h"
 #include "game/race/RaceRecorder.h"
+#include "game/race/ReplayViewer.h"
 #include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
 
 #include <algorithm>
 
@@ -21,6 +21,7 @@ constexpr int kFreeStyleLevel = 8;
 
 void GhostKeeper::Start() {
     ui_ = gameObject().GetComponent<GameUI>();
+    replay_ = gameObject().GetComponent<ReplayViewer>();
     GameUI* ui = ui_.get();
     if (ui == nullptr) return;
     level_ = ui->CurrentLevel;
@@ -36,34 +37,15 @@ void GhostKeeper::Start() {
     if (auto* sectors = gameObject().GetComponent<LapSectors>()) sectors->bestSectors = ghost_->sectors;
 }
 
-// A see-through copy of the player's car: its meshes only, so nothing of it collides or steps.
+// A see-through copy of the player's car: its looks only, so nothing of it collides or steps.
 void GhostKeeper::buildCar() {
     GameUI* ui = ui_.get();
     GameObject* player = ui != nullptr ? ui->player.get() : nullptr;
     if (player == nullptr) return;
-    GameObject* root = gameObject().scene().CreateGameObject("GhostCar");
-    const Transform& from = player->transform();
-    root->transform().SetPositionAndRotation(from.position(), from.rotation());
-    const Vector3 rootScale = from.lossyScale();
-    for (MeshRenderer* r : player->GetComponentsInChildren<MeshRenderer>()) {
-        if (!r->mesh) continue;
-        GameObject* part = gameObject().scene().CreateGameObject("GhostPart", &root->transform());
-        Transform& t = part->transform();
-        t.SetPositionAndRotation(r->transform().position(), r->transform().rotation());
-        const Vector3 s = r->transform().lossyScale();
-        t.setLocalScale({rootScale.x != 0 ? s.x / rootScale.x : s.x, rootScale.y != 0 ? s.y / rootScale.y : s.y,
-                         rootScale.z != 0 ? s.z / rootScale.z : s.z});
-        auto* copy = part->AddComponent<MeshRenderer>();
-        copy->mesh = r->mesh;
-        copy->subMeshes = r->subMeshes;
-        copy->castShadows = false;
-        copy->receiveShadows = false;
-        // One flat pale-blue glass for every part: the ghost reads as a ghost, not a second car.
-        const auto glass = Material::Create(MaterialKind::Transparent, Color(0.55f, 0.85f, 1.0f, kOpacity), "Ghost");
-        glass->useVertexColor = false;
-        copy->materials.assign(std::max<size_t>(1, r->materials.size()), glass);
-    }
-    car_ = root;
+    // One flat pale-blue glass for every part: the ghost reads as a ghost, not a second car.
+    const auto glass = Material::Create(MaterialKind::Transparent, Color(0.55f, 0.85f, 1.0f, kOpacity), "Ghost");
+    glass->useVertexColor = false;
+    car_ = CarLookalike::Build(*player, "GhostCar", glass).root;
 }
 
 void GhostKeeper::keepBestLap() {
@@ -98,7 +80,10 @@ void GhostKeeper::LateUpdate() {
     const AIVehicle* tracker = ui->AIVehicleScript.get();
     if (car == nullptr || tracker == nullptr) return;
     if (!car->activeSelf()) car->SetActive(true);
-    const PoseSample p = RaceRecorder::Sample(ghost_->samples, ui->gameStart ? tracker->playerCurrentTime : 0.0f);
+    // In a replay of the race the ghost drives on the replay's clock.
+    const ReplayViewer* replay = replay_.get();
+    const float t = replay != nullptr && replay->playing() ? replay->transport().time() : ui->gameStart ? tracker->playerCurrentTime : 0.0f;
+    const PoseSample p = RaceRecorder::Sample(ghost_->samples, t);
     car->transform().SetPositionAndRotation(p.position, p.rotation);
 }
 

@@ -5,7 +5,8 @@
 // collider, no physics, so it never touches anything. When this race sets the level's best
 // time, the lap's poses become the new ghost in the same frame (the same commit) as the time.
 //
-// On the race controller's object, beside RaceRecorder and LapSectors. Main thread only.
+// On the race controller's object, beside RaceRecorder and LapSectors (and ReplayViewer, whose
+// clock it follows while a replay plays). Main thread only.
 #include "game/race/GhostLap.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
@@ -19,6 +20,7 @@ class GameObject;
 namespace lap::game {
 
 class GameUI;
+class ReplayViewer;
 
 class GhostKeeper : public Behaviour {
 public:
@@ -35,6 +37,7 @@ private:
     void keepBestLap();
 
     Ref<GameUI> ui_;
+    Ref<ReplayViewer> replay_;  // a replay of the race drives the ghost on its clock
     std::optional<GhostLap> ghost_;
     Ref<GameObject> car_;
     int level_ = -1;

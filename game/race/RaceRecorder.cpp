@@ -99,15 +99,24 @@ void RaceRecorder::samplePose(float t) {
     if (poses_.size() < poses_.capacity()) poses_.push_back(s);
 }
 
+size_t RaceRecorder::Segment(const std::vector<PoseSample>& track, float t, float& k) {
+    k = 0.0f;
+    if (track.empty() || t <= track.front().t) return 0;
+    if (t >= track.back().t) return track.size() - 1;
+    const auto it = std::upper_bound(track.begin(), track.end(), t, [](float v, const PoseSample& s) { return v < s.t; });
+    const size_t a = static_cast<size_t>(it - track.begin()) - 1;
+    const float span = track[a + 1].t - track[a].t;
+    k = span > 0.0f ? (t - track[a].t) / span : 0.0f;
+    return a;
+}
+
 PoseSample RaceRecorder::Sample(const std::vector<PoseSample>& track, float t) {
     if (track.empty()) return {};
-    if (t <= track.front().t) return track.front();
-    if (t >= track.back().t) return track.back();
-    const auto it = std::upper_bound(track.begin(), track.end(), t, [](float v, const PoseSample& s) { return v < s.t; });
-    const PoseSample& b = *it;
-    const PoseSample& a = *(it - 1);
-    const float span = b.t - a.t;
-    const float k = span > 0.0f ? (t - a.t) / span : 0.0f;
+    float k = 0.0f;
+    const size_t i = Segment(track, t, k);
+    if (i + 1 >= track.size() || t <= track.front().t) return track[i];
+    const PoseSample& a = track[i];
+    const PoseSample& b = track[i + 1];
     PoseSample s;
     s.t = t;
     s.position = Vector3::Lerp(a.position, b.position, k);

@@ -47,6 +47,9 @@ public:
 
     // The pose at race clock t, interpolated between samples (the first or last outside them).
     static PoseSample Sample(const std::vector<PoseSample>& track, float t);
+    // Where t falls: the index a of the sample at or before it and the share k in [0, 1] of the way
+    // to sample a + 1 (a = 0, k = 0 before the first; the last index, k = 0, after the last).
+    static size_t Segment(const std::vector<PoseSample>& track, float t, float& k);
 
 private:
     GameUI* controller();

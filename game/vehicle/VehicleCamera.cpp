@@ -114,14 +114,19 @@ void VehicleCamera::Update() {
 
     // 8. The chase view, following the car where it is drawn (between its last two physics steps),
     // so the camera moves as evenly as the frames come.
+    ChaseFollow(car->renderPosition(), car->renderRotation(), dt);
+}
+
+void VehicleCamera::ChaseFollow(const Vector3& carPosition, const Quaternion& carRotation, float dt) {
+    Transform& self = transform();
     const Vector3 camEuler = self.eulerAngles();
-    const Vector3 carEuler = car->renderRotation().eulerAngles();
+    const Vector3 carEuler = carRotation.eulerAngles();
     const float xa = SmoothDampAngle(camEuler.x, carEuler.x + Angle, xVelocity, smooth, dt);
     const float ya = SmoothDampAngle(camEuler.y, carEuler.y, yVelocity, smooth, dt);
     if (std::isnan(xa) || std::isnan(ya)) return;
     self.setEulerAngles({Angle, ya, 0.0f});
     const Vector3 dir = self.rotation() * Vector3{0.0f, 0.0f, -1.0f};
-    const Vector3 look = car->renderPosition() + Vector3{0.0f, height, 0.0f};
+    const Vector3 look = carPosition + Vector3{0.0f, height, 0.0f};
     const float d = AdjustLineOfSight(look, dir);
     self.setPosition(look + dir * d);
 }

@@ -16,6 +16,7 @@
 // Sound behaviour: when the viewpoint list shrinks below `Switch` while a fixed view is shown, the
 // camera returns to the chase view (Switch = 0) instead of indexing past the list.
 // Main thread only; angles in degrees, distances in metres.
+#include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
@@ -74,6 +75,11 @@ public:
     void CarShift(bool Shifting);        // boost button
     void RestCar();
     void CameraSwitch();
+    // One frame of the chase view behind a car drawn at (carPosition, carRotation): yaw smoothed
+    // toward the car's over `smooth` s, pitch fixed at Angle, `distance` back from the look point
+    // (less when the line of sight is blocked). Moves this object; the replay's chase view calls it
+    // with a recorded pose.
+    void ChaseFollow(const Vector3& carPosition, const Quaternion& carRotation, float dt);
     void ShowCarUI();
     std::string FormatSeconds(float elapsed) const;
     // Usable camera distance from `target` along `direction`: the hit distance on a masked layer

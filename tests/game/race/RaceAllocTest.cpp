@@ -6,6 +6,7 @@
 #include "testing/RaceHarness.h"
 
 #include "game/race/GameUI.h"
+#include "game/race/ReplayViewer.h"
 #include "game/track/AIVehicle.h"
 #include "platform/input/ScriptedInput.h"
 #include "tests/support/AllocationCounter.h"
@@ -36,6 +37,39 @@ TEST(RaceAlloc, RacingFramesAllocateNothingAfterWarmUp) {
         EXPECT_EQ(count.allocations(), 0);
         EXPECT_GT(h.playerTracker()->pointTime, 4.0f);  // really racing
     }
+}
+
+// WATCH REPLAY's frames: both look-alikes posed from the recorded track, the wheels turned, every
+// view's camera and the replay HUD's texts.
+TEST(RaceAlloc, ReplayFramesAllocateNothingAfterWarmUp) {
+    RaceHarness::Options o;
+    o.audio = false;
+    RaceHarness h(o);
+    for (int i = 0; i < 256; ++i) h.input().Vibrate(0.0f);
+    h.input().ClearVibrations();
+    h.ChooseRace(1, "Easy");
+    h.LoadRace(1);
+    h.AttachAutopilot();
+    h.TapToStart();
+    ASSERT_TRUE(h.RunUntilFinished(300.0f));
+    auto* viewer = h.ui()->gameObject().GetComponent<game::ReplayViewer>();
+    ASSERT_NE(viewer, nullptr);
+    viewer->Watch();
+    h.Frames(1);
+    ASSERT_TRUE(viewer->playing());
+    // Warm-up: every view once, paused and playing, each speed.
+    for (KeyCode k : {KeyCode::C, KeyCode::C, KeyCode::C, KeyCode::Space, KeyCode::Space, KeyCode::Alpha3, KeyCode::Alpha1, KeyCode::Alpha2}) {
+        h.input().TapKey(k);
+        h.Run(1.0f);
+    }
+    lap::testing::CountAllocations count;
+    for (KeyCode k : {KeyCode::C, KeyCode::C, KeyCode::C, KeyCode::Space, KeyCode::Space, KeyCode::Alpha3}) {
+        h.input().TapKey(k);
+        h.Run(0.5f);
+    }
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_GT(viewer->transport().time(), 8.0f);  // really playing
 }
 
 }  // namespace
