@@ -14,7 +14,8 @@
 //
 // Environment: HANDLING_LAPS=0 skips the race laps (the slow part), HANDLING_CARS=3 measures only
 // the first three cars of each garage, HANDLING_SEED=N races with seed N (default 500),
-// HANDLING_LADDER=1 prints only the ladder.
+// HANDLING_LADDER=1 prints only the ladder, HANDLING_ALONE=0 races the ladder against the Hard
+// opponent.
 #include "testing/CarHandling.h"
 #include "content/cars/CarLoader.h"
 #include "game/track/AIVehicle.h"
@@ -100,6 +101,8 @@ float AutopilotLap(int level, int car, float braking, float steering = 0.0f, boo
 // order check. Returns false when a car is slower than a cheaper one by more than 0.5%.
 bool PrintLadder(const std::vector<CarData>& cars, size_t limit) {
     Log::SetLevel(LogLevel::Error);
+    const char* aloneEnv = std::getenv("HANDLING_ALONE");
+    const bool alone = aloneEnv == nullptr || std::string(aloneEnv) != "0";
     struct Rung {
         std::string name;
         int price = 0;
@@ -111,7 +114,7 @@ bool PrintLadder(const std::vector<CarData>& cars, size_t limit) {
     for (size_t c = 0; c < cars.size() && c < limit; ++c) {
         Rung r{cars[c].Name, cars[c].price};
         for (int level = 0; level <= 7; ++level) {
-            const float lap = AutopilotLap(level, static_cast<int>(c), 0.0f, 0.0f, true);
+            const float lap = AutopilotLap(level, static_cast<int>(c), 0.0f, 0.0f, alone);
             r.finished = r.finished && lap > 0.0f;
             r.sum += lap;
             char buf[16];
@@ -122,7 +125,8 @@ bool PrintLadder(const std::vector<CarData>& cars, size_t limit) {
     }
     std::stable_sort(rungs.begin(), rungs.end(), [](const Rung& a, const Rung& b) { return a.price < b.price; });
     if (rungs.empty()) return true;
-    std::printf("\nGarage ladder: autopilot laps of the 8 race tracks summed (alone, no upgrades), by price\n");
+    std::printf("\nGarage ladder: autopilot laps of the 8 race tracks summed (%s, no upgrades), by price\n",
+                alone ? "alone" : "against the Hard opponent");
     std::printf("%-12s %7s %9s %8s  %-7s %s\n", "car", "price", "sum s", "vs first", "order", "laps of levels 0-7");
     bool ordered = true;
     float slowestCheaper = 0.0f;  // the best (lowest) sum among the cheaper cars
