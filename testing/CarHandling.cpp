@@ -191,6 +191,7 @@ void MeasureSkidPad(HandlingRig& rig, const CarData& car, HandlingFigures& out) 
     size_t filled = 0, next = 0;
     float sum = 0.0f;
     float best = 0.0f;
+    Vector3 lastVel = s.body->velocity();
     for (int i = 0; i < 50 * 40; ++i) {  // 40 s
         const Vector3 p = t.position();
         Vector3 radial = p - c;
@@ -206,8 +207,8 @@ void MeasureSkidPad(HandlingRig& rig, const CarData& car, HandlingFigures& out) 
         const float throttle = std::clamp(0.08f * err + 0.02f * integral + 0.25f * target / 40.0f, 0.02f, 1.0f);
         rig.SetInputs(SteerToward(t, aim, 1.0f / 12.0f), throttle);
         rig.Run(kStep);
-        // Centripetal acceleration of the path actually driven: v^2 / r, counted only while the car
-        // holds the circle without sliding (body slip under 10 degrees).
+        // Lateral acceleration of the path actually driven, counted only while the car holds the
+        // circle without sliding (body slip under 10 degrees).
         const Vector3 vel = s.body->velocity();
         const float speedNow = vel.magnitude();
         const float slip = speedNow > 3.0f ? std::fabs(WrapDeg(std::atan2(vel.x, vel.z) * kDeg - HeadingDeg(t))) : 0.0f;
@@ -216,7 +217,12 @@ void MeasureSkidPad(HandlingRig& rig, const CarData& car, HandlingFigures& out) 
         // A driver at the limit: ramp the speed up slowly, back off when the car starts to slide.
         if (slip > 8.0f) target = std::max(8.0f, std::min(target, speedNow) - 3.0f * kStep);
         else target = std::min(target + 0.5f * kStep, 40.0f);
-        const float ay = speedNow * speedNow / std::max(r, 1.0f);
+        // The acceleration across the path (the turn of the velocity itself), not v^2 / r: a car
+        // sliding out of the circle keeps v^2 / r high while it turns less and less.
+        const float ax = (vel.x - lastVel.x) / kStep, az = (vel.z - lastVel.z) / kStep;
+        const float planSpeed = std::sqrt(vel.x * vel.x + vel.z * vel.z);
+        const float ay = planSpeed > 1.0f ? std::fabs(ax * vel.z - az * vel.x) / planSpeed : 0.0f;
+        lastVel = vel;
         if (std::fabs(r - R) < 2.5f && slip < 10.0f) {
             sum += ay - window[next];
             window[next] = ay;

@@ -13,7 +13,8 @@
 //   zeroTo100       s from rest to a readout of 100 (-1: not reached in 30 s)
 //   braking         m from a readout of 100 to standstill under full brake pedal
 //   brakingYaw      degrees the heading turned while braking
-//   lateralG        the best 2 s average of v x yaw rate on the skid pad while holding the circle
+//   lateralG        the best 2 s average of the acceleration across the path on the skid pad while
+//                   holding the circle
 //   spunOut         the body slid more than 35 degrees off its heading on the skid pad
 //   slopeDrift      m moved in 10 s, held on its brakes (before the start) on the 10 degree slope,
 //                   facing uphill, downhill and across (the largest)
