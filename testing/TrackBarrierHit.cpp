@@ -97,14 +97,17 @@ TrackBarrierHit MeasureTrackBarrierHit(int level, float degrees, float along, in
         const Vector3 local = tr.InverseTransformPoint(aim);
         h.input().SetAxis("Horizontal", std::clamp(std::atan2(local.x, std::max(local.z, 0.1f)) * kDeg / 10.0f, -1.0f, 1.0f));
         h.Frames(1);
-        // The first 0.7 s the car is carried at the speed and heading while its wheels spin up.
-        if (f < 40) {
-            body->setVelocity(dir * mps);
-            body->setAngularVelocity(Vector3::zero());
-        }
         const float now = Vector3::Dot(body->velocity(), s.right);
         touched = now < lateral - 0.8f && Vector3::Dot(tr.position() - s.position, s.right) > face - 2.5f;
         lateral = now;
+        // The first 0.7 s the car is carried at the speed and heading while its wheels spin up, but
+        // not into the barrier: the touch is looked for before the carry, which would hide it, and a
+        // car carried on against the wall climbs it (a steep run on a narrow road gets there sooner).
+        if (f < 40 && !touched) {
+            body->setVelocity(dir * mps);
+            body->setAngularVelocity(Vector3::zero());
+            lateral = Vector3::Dot(dir * mps, s.right);
+        }
     }
     if (!touched) {
         h.input().ClearAxis("Vertical");

@@ -245,7 +245,9 @@ TEST_F(WatchReplay, ViewsCycleAndPlaceTheCamera) {
         {"C: the chase view again", [&] { key(KeyCode::C); h_->Frames(2); }, View::Chase,
          [&] { EXPECT_LT(Vector3::Distance(carAt(), camera().position()), 8.0f); }},
         {"a drag on the picture: orbit, turned by it", [&] {
-             yaw = viewer_->cameras().orbitYaw();
+             // The orbit starts where the trackside camera looks from (not the earlier orbit's yaw,
+             // which the car's path through the replay would then decide).
+             yaw = camera().eulerAngles().y;
              const Vector2 from{300, 500};
              h_->input().TouchDown(2, from);
              h_->Frames(1);
