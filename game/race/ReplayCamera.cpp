@@ -62,10 +62,15 @@ void ReplayCamera::TurnOrbit(Vector2 degrees) {
     pitch_ = std::clamp(pitch_ + degrees.y, 5.0f, 80.0f);
 }
 
-void ReplayCamera::Orbit(const Vector3& target, Transform& camera) const {
+void ReplayCamera::Orbit(const Vector3& target, Transform& camera, uint32_t blocking) const {
     const Vector3 look = target + Vector3{0.0f, kLookHeight, 0.0f};
     const Quaternion turn = Quaternion::Euler(pitch_, yaw_, 0.0f);
-    camera.SetPositionAndRotation(look + turn * Vector3{0.0f, 0.0f, -kOrbitDistance}, turn);
+    const Vector3 back = turn * Vector3{0.0f, 0.0f, -1.0f};
+    float distance = kOrbitDistance;
+    RaycastHit hit;
+    if (blocking != 0 && Physics::Raycast(look, back, hit, kOrbitDistance, static_cast<int>(blocking)))
+        distance = std::max(1.5f, hit.distance - 0.2f);
+    camera.SetPositionAndRotation(look + back * distance, turn);
 }
 
 float ReplayCamera::Trackside(const Vector3& target, Transform& camera) {

@@ -15,6 +15,7 @@
 #include "platform/core/Vector2.h"
 #include "platform/core/Vector3.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace lap {
@@ -40,8 +41,9 @@ public:
     void TurnOrbit(Vector2 degrees);
     float orbitYaw() const { return yaw_; }
     float orbitPitch() const { return pitch_; }
-    // Puts `camera` on the orbit round `target`.
-    void Orbit(const Vector3& target, Transform& camera) const;
+    // Puts `camera` on the orbit round `target`, nearer when something on the `blocking` layers
+    // (0: nothing blocks) stands between.
+    void Orbit(const Vector3& target, Transform& camera, uint32_t blocking = 0) const;
 
     // Puts `camera` at the trackside spot for a car at `target` (a cut when the car came nearer
     // to the next one) looking at it, and returns the field of view that keeps the car its size.

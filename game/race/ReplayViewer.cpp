@@ -7,6 +7,7 @@
 #include "game/vehicle/VehicleCamera.h"
 #include "game/race/LapSectors.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/BlurEffect.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderComponent.h"
@@ -282,7 +283,8 @@ void ReplayViewer::pose(float t, float dt) {
             if (VehicleCamera* chase = chase_.get()) chase->ChaseFollow(s.position, s.rotation, dt);
             fov = std::clamp(s.speed / 10.0f + 60.0f, 60.0f, 90.0f);  // as the race's chase camera widens
             break;
-        case View::Orbit: cameras_.Orbit(s.position, cam); break;
+        // A barrier or a bank behind the orbit brings the camera in front of it.
+        case View::Orbit: cameras_.Orbit(s.position, cam, static_cast<uint32_t>(Physics::DefaultRaycastLayers)); break;
         case View::Trackside: fov = cameras_.Trackside(s.position, cam); break;
     }
     if (Camera* camera = GetComponent<Camera>()) camera->fieldOfView = fov;

@@ -221,7 +221,10 @@ TEST_F(WatchReplay, ViewsCycleAndPlaceTheCamera) {
          }},
         {"C: orbit", [&] { key(KeyCode::C); h_->Frames(2); }, View::Orbit,
          [&] {
-             EXPECT_NEAR(Vector3::Distance(camera().position(), carAt() + Vector3{0, 0.8f, 0}), game::ReplayCamera::kOrbitDistance, 0.05f);
+             // On the orbit's sphere, or nearer where a barrier or a bank stands behind.
+             const float d = Vector3::Distance(camera().position(), carAt() + Vector3{0, 0.8f, 0});
+             EXPECT_LE(d, game::ReplayCamera::kOrbitDistance + 0.01f);
+             EXPECT_GE(d, 1.49f);
              yaw = viewer_->cameras().orbitYaw();
          }},
         {"Right held for half a second turns the orbit", [&] {
