@@ -6,6 +6,7 @@
 #include "game/race/GameUI.h"
 #include "game/race/RaceRecorder.h"
 #include "game/race/ReplayTransport.h"
+#include "game/race/ReplayViewer.h"
 #include "game/vehicle/DriverInputs.h"
 #include "game/vehicle/VehicleCamera.h"
 #include "platform/core/BuildId.h"
@@ -183,6 +184,8 @@ void BeginPlayback(Engine& engine, const game::Replay& replay) {
     // The recorder of the new scene would take the tap; the replay drives the car instead.
     game::DriverInputTap::Set([&replay, step = size_t{0}](game::DriverInputs& in) mutable { in = replay.stepAt(step++); });
     PaintPlayerCar();
+    // The playback drives the clock frame by frame: no WATCH REPLAY on its results.
+    if (auto* viewer = FindObjectOfType<game::ReplayViewer>()) viewer->allowed = false;
 }
 
 std::optional<std::string> RunPlayback(Engine& engine, const game::Replay& replay, Window* window) {

@@ -1,5 +1,6 @@
 #include "content/race/RaceExtras.h"
 
+#include "content/race/HudShapes.h"
 #include "content/race/ReplayHud.h"
 #include "game/race/GameUI.h"
 #include "game/race/GhostKeeper.h"
@@ -41,9 +42,9 @@ void BuildRaceExtras(game::GameUI& gameUI) {
 
     GameObject* hud = GameObject::Find("HUD");
     if (hud == nullptr) return;
-    // Under the race clock: the last split and its gap to the best lap.
-    ui::Text* split = ui::CreateText(*hud, "SplitText", "", st::body, Place::At(kTop, {0, -212}, {700, 56}, kTop),
-                                     ui::TextAnchor::MiddleCenter, st::text);
+    // Under the race clock: the last split and its gap to the best lap, outlined so its green or
+    // red reads over a bright sky or road.
+    ui::Text* split = HudText(*hud, "SplitText", "", st::body, Place::At(kTop, {0, -212}, {700, 56}, kTop));
     split->fontSize = 40;
     split->gameObject().SetActive(false);
     sectors->splitText = split;

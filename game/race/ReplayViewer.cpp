@@ -53,7 +53,7 @@ void ReplayViewer::Start() {
 bool ReplayViewer::CanWatch() const {
     const GameUI* ui = ui_.get();
     const RaceRecorder* rec = recorder_.get();
-    return ui != nullptr && rec != nullptr && ui->earnedStars() >= 0 && !ui->isLeaving() && ui->player && rec->poses().size() >= 2;
+    return allowed && ui != nullptr && rec != nullptr && ui->earnedStars() >= 0 && !ui->isLeaving() && ui->player && rec->poses().size() >= 2;
 }
 
 bool ReplayViewer::buildOnce() {

@@ -60,7 +60,11 @@ public:
     std::array<Ref<ui::Image>, 3> speedMarks{};  // under x0.25, x1, x4: the one in use is lit
     Ref<ui::Button> watchButton; // WATCH REPLAY on the results: usable while there is something to watch
 
-    // Something to play: the race has its results and a pose track.
+    // Off while the race itself is a replay played from its file (`--replay`): that playback
+    // drives the game's clock frame by frame, so it cannot be held under a second replay.
+    bool allowed = true;
+
+    // Something to play: the race has its results and a pose track (and watching is allowed).
     bool CanWatch() const;
     // From the results panel: hides it and plays the race from its start (from this frame's Update).
     void Watch();
