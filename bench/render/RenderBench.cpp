@@ -144,7 +144,7 @@ void BM_PassCost(benchmark::State& state) {
         for (int p = 0; p < RenderStats::PassCount; ++p)
             if (s.passMs[p] >= 0.0f) ms[p].push_back(s.passMs[p]);
     }
-    const char* names[RenderStats::PassCount] = {"shadow_ms", "opaque_ms", "sky_ms", "translucent_ms", "blur_ms", "ui_ms"};
+    const char* names[RenderStats::PassCount] = {"shadow_ms", "opaque_ms", "sky_ms", "translucent_ms", "blur_ms", "ui_ms", "prepass_ms"};
     for (int p = 0; p < RenderStats::PassCount; ++p) {
         if (ms[p].empty()) continue;
         std::sort(ms[p].begin(), ms[p].end());

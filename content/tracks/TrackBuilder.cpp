@@ -313,6 +313,7 @@ BuiltTrack TrackBuilder::Build(Scene& scene, const PreparedTrack& t) {
         auto water = Material::Create(MaterialKind::LitOpaque, Color::white(), "track.water");
         water->smoothness = 0.9f;
         water->specular = 0.6f;
+        water->opaqueOrder = 1;  // one plane under the whole track: drawn after the land that hides most of it
         mats[TrackMaterial::Water] = water;
         auto banner = Material::Create(MaterialKind::LitOpaque, Color::white(), "track.banner");
         banner->mainTexture = tex(t.bannerTexture, "banner");

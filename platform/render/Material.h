@@ -51,6 +51,10 @@ public:
     bool useVertexColor = true;              // multiply albedo by the mesh's vertex colours
     bool doubleSided = false;                // draw back faces too (foliage cards, banners)
     bool receiveShadows = true;
+    // Opaque draws go in ascending order of this (0..3), each order by shader and material, then
+    // front to back. 1 is for a large surface that mostly lies under others (the sea under the
+    // land): what covers it is drawn first, so its hidden part fails the depth test unshaded.
+    int opaqueOrder = 0;
 
     void SetTexture(std::string_view property, TexturePtr texture);
     TexturePtr GetTexture(std::string_view property) const;

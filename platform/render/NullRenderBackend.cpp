@@ -19,6 +19,13 @@ RenderStats NullRenderBackend::Count(const RenderFrame& f) {
             }
             add(s.shadowDraws, s.shadowTriangles);
         }
+        if (f.quality.depthPrepass) {
+            for (const DrawItem& d : f.opaque) {
+                ++s.prepassDraws;
+                s.prepassTriangles += static_cast<int>(d.indexCount / 3);
+            }
+            add(s.prepassDraws, s.prepassTriangles);
+        }
         for (const auto* list : {&f.opaque, &f.translucent})
             for (const DrawItem& d : *list) {
                 ++s.sceneDraws;

@@ -10,16 +10,18 @@ namespace {
 // very low and low keep shadows baked and fog per vertex and draw the 3D view at a reduced scale;
 // medium is the 60 fps target at 1280x720: fog per vertex too, and a per-pixel highlight only on
 // paint and materials glossy enough to show one (water, not dry ground); high spends on shadows,
-// lights and particles.
+// lights and particles. The two per-pixel levels draw a depth pre-pass: the race views overlap
+// land, road, sea and props about twice per pixel, and a hidden lit fragment there costs several
+// times a depth-only one.
 constexpr QualityLevel kBaseLevels[QualitySettings::kLevelCount] = {
     {"very low", 0.5f, ShadowMode::Baked, 0, 0, 0.0f, false, 0, false, false, 0.0f, true, 0, false, 64, false, 150.0f,
-     0.25f, false, 1, 0.25f, 1},
+     0.25f, false, 1, 0.25f, 1, false},
     {"low", 0.75f, ShadowMode::Blobs, 0, 0, 0.0f, false, 0, true, false, 0.0f, true, 0, true, 128, false, 250.0f, 0.5f,
-     false, 1, 0.25f, 1},
+     false, 1, 0.25f, 1, false},
     {"medium", 1.0f, ShadowMode::Dynamic, 1024, 1, 60.0f, false, 0, true, true, 0.2f, true, 2, false, 256, false, 400.0f,
-     0.75f, false, 1, 0.25f, 1},
+     0.75f, false, 1, 0.25f, 1, true},
     {"high", 1.0f, ShadowMode::Dynamic, 2048, 4, 120.0f, true, 4, true, true, 0.0f, false, 6, false, 1024, true, 800.0f,
-     1.0f, true, 4, 0.5f, 2},
+     1.0f, true, 4, 0.5f, 2, true},
 };
 
 struct State {

@@ -41,6 +41,9 @@ struct QualityLevel {
     int maxAnisotropy = 1;
     float blurScale = 0.25f;         // resolution of the panel blur
     int blurIterations = 1;
+    // Lay down the opaque scene's depth first (no colour), then shade only the nearest surface
+    // of each pixel: pays where per-pixel lighting makes a hidden fragment dear.
+    bool depthPrepass = true;
 };
 
 class QualitySettings {

@@ -59,7 +59,7 @@ struct FrameShadow {
 
 // One draw: a mesh range with a material at a transform.
 struct DrawItem {
-    uint64_t key = 0;                // sort key (pass, program, material, depth)
+    uint64_t key = 0;                // sort key (pass, order, program, material, depth)
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     uint32_t firstIndex = 0;
@@ -123,7 +123,7 @@ struct RenderFrame {
     FrameEnvironment env;
     FrameShadow shadow;
     std::span<const Matrix4x4> transforms;
-    std::span<const DrawItem> opaque;       // sorted front to back by program and material
+    std::span<const DrawItem> opaque;       // by Material::opaqueOrder, program and material, then front to back
     std::span<const DrawItem> translucent;  // sorted far to near
     std::span<const DrawItem> shadowCasters;
     std::span<const FrameLight> lights;     // point and spot, strongest first, <= quality count
@@ -142,6 +142,7 @@ struct RenderStats {
     int triangles = 0;               // every triangle submitted (all passes)
     int sceneDraws = 0, sceneTriangles = 0;    // main pass, opaque + translucent
     int shadowDraws = 0, shadowTriangles = 0;  // sun map pass
+    int prepassDraws = 0, prepassTriangles = 0;  // depth-only pass of the opaque draws
     int particleQuads = 0;
     int uiDraws = 0, uiTriangles = 0;
     int blurPasses = 0;
@@ -149,8 +150,8 @@ struct RenderStats {
     float cpuMilliseconds = 0.0f;    // gather + submit on the CPU
     // GPU time of each pass, ms (GL timer queries; only when the backend was asked to time
     // them, else -1). The rasteriser's work shows here, not in cpuMilliseconds.
-    enum Pass { Shadow, Opaque, Sky, Translucent, Blur, Ui, PassCount };
-    float passMs[PassCount] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    enum Pass { Shadow, Opaque, Sky, Translucent, Blur, Ui, Prepass, PassCount };
+    float passMs[PassCount] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
 };
 
 }  // namespace lap

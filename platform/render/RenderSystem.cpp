@@ -477,7 +477,9 @@ void RenderSystem::gatherRenderers() {
                                (static_cast<uint64_t>(mat->id() & 0x3FFFFFu) << 8);
                     translucent_.push_back(item);
                 } else {
-                    item.key = (static_cast<uint64_t>(program) << 56) | (static_cast<uint64_t>(mat->id() & 0xFFFFFu) << 36) |
+                    const uint64_t order = static_cast<uint64_t>(std::clamp(mat->opaqueOrder, 0, 3));
+                    item.key = (order << 62) | (static_cast<uint64_t>(program) << 56) |
+                               (static_cast<uint64_t>(mat->id() & 0xFFFFFu) << 36) |
                                (static_cast<uint64_t>(quantDepth(viewDepth, fc.farPlane, 20)) << 16);
                     opaque_.push_back(item);
                 }

@@ -158,6 +158,13 @@ void StateCache::depthFunc(GLenum f) {
     depthFunc_ = f;
 }
 
+void StateCache::colorWrite(bool on) {
+    if (colorWrite_ == static_cast<int>(on)) return;
+    const GLboolean m = on ? GL_TRUE : GL_FALSE;
+    glColorMask(m, m, m, m);
+    colorWrite_ = on;
+}
+
 void StateCache::cull(bool on) {
     if (cull_ == static_cast<int>(on)) return;
     on ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);

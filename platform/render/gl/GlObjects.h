@@ -74,6 +74,7 @@ public:
     void depthTest(bool on);
     void depthWrite(bool on);
     void depthFunc(GLenum f);
+    void colorWrite(bool on);
     void cull(bool on);
     void scissor(bool on);
     void polygonOffset(bool on, float factor = 0.0f, float units = 0.0f);
@@ -85,7 +86,7 @@ private:
     GLuint program_ = kUnknown, vao_ = kUnknown, fb_ = kUnknown;
     GLuint tex_[8] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
     int activeUnit_ = -1;
-    int blend_ = -1, depthTest_ = -1, depthWrite_ = -1, cull_ = -1, scissor_ = -1, offset_ = -1;
+    int blend_ = -1, depthTest_ = -1, depthWrite_ = -1, colorWrite_ = -1, cull_ = -1, scissor_ = -1, offset_ = -1;
     GLenum depthFunc_ = 0;
     float offFactor_ = 0.0f, offUnits_ = 0.0f;
     int vp_[4] = {-1, -1, -1, -1};

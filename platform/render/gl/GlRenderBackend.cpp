@@ -97,6 +97,7 @@ void GlBackend::Render(const RenderFrame& f) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         Group scene(debugGroups_, "scene");
+        if (q.depthPrepass && options_.depthPrepass && !f.opaque.empty()) depthPrepass(f);
         {
             const PassTimer timer(this, RenderStats::Opaque);
             drawItems(f, f.opaque, 0, false);

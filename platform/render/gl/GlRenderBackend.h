@@ -28,6 +28,9 @@ struct GlBackendOptions {
     // Time each pass with GL timer queries into RenderStats::passMs (benchmarks): every frame
     // then waits for its queries, so leave it off in the game.
     bool timePasses = false;
+    // Off: never draw the depth pre-pass, whatever the quality level asks (a picture must come
+    // out the same either way; tests compare the two).
+    bool depthPrepass = true;
 };
 
 struct GlInfo {

@@ -146,6 +146,37 @@ void GlBackend::shadowPass(const RenderFrame& f, uint32_t firstSlot) {
     st_.polygonOffset(false);
 }
 
+// The opaque draws' depth alone, with the shadow map's depth program (the camera's matrix in
+// place of the sun's). Both programs' positions are declared invariant and computed alike, so the
+// shading pass after it, with LEQUAL, passes exactly the nearest surface of each pixel.
+void GlBackend::depthPrepass(const RenderFrame& f) {
+    Group group(debugGroups_, "depth pre-pass");
+    const PassTimer timer(this, RenderStats::Prepass);
+    ProgramInfo* p = fixedProgram(ShaderFamily::Depth);
+    st_.useProgram(p->program.get());
+    glUniformMatrix4fv(p->uLightViewProj, 1, GL_FALSE, f.camera.viewProj.m);
+    st_.depthTest(true);
+    st_.depthFunc(GL_LESS);
+    st_.depthWrite(true);
+    st_.blend(Blend::Off);
+    st_.colorWrite(false);
+    uint32_t slot = 0;
+    for (const DrawItem& d : f.opaque) {
+        const uint32_t s = slot++;
+        GpuMesh* g = mesh(*d.mesh);
+        if (g == nullptr) continue;
+        st_.cull(!d.material->doubleSided);
+        st_.bindVertexArray(g->vao.get());
+        glBindBufferRange(GL_UNIFORM_BUFFER, 1, drawUbo_.get(), static_cast<GLintptr>(s * drawStride_), sizeof(DrawUbo));
+        const size_t isz = g->indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+        const uint32_t count = std::min(d.indexCount, g->indexCount - std::min(d.firstIndex, g->indexCount));
+        if (count == 0) continue;
+        drawCall(static_cast<GLsizei>(count), g->indexType, reinterpret_cast<void*>(d.firstIndex * isz),
+                 static_cast<int>(count / 3), stats_.prepassDraws, stats_.prepassTriangles);
+    }
+    st_.colorWrite(true);
+}
+
 void GlBackend::drawItems(const RenderFrame& f, std::span<const DrawItem> items, uint32_t firstSlot, bool translucent) {
     uint32_t slot = firstSlot;
     st_.depthTest(true);

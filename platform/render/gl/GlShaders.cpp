@@ -67,7 +67,10 @@ vec3 tonemap(vec3 c) {
 }
 )GLSL";
 
+// Positions are invariant in the mesh and depth programs, and computed by the same expression
+// (model, then view-projection): the depth pre-pass and the shading pass must agree to the bit.
 const char* kMeshVs = R"GLSL(
+invariant gl_Position;
 in vec3 aPosition;
 in vec4 aNormal;
 in vec2 aUv;
@@ -218,6 +221,7 @@ void main() {
 )GLSL";
 
 const char* kDepthVs = R"GLSL(
+invariant gl_Position;
 in vec3 aPosition;
 uniform mat4 uLightViewProj;
 layout(std140) uniform PerDraw {
@@ -227,7 +231,10 @@ layout(std140) uniform PerDraw {
     vec4 uUvST;
     vec4 uMat;
 };
-void main() { gl_Position = uLightViewProj * (uModel * vec4(aPosition, 1.0)); }
+void main() {
+    vec4 w = uModel * vec4(aPosition, 1.0);
+    gl_Position = uLightViewProj * w;
+}
 )GLSL";
 
 const char* kDepthFs = R"GLSL(

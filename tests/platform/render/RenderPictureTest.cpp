@@ -211,6 +211,64 @@ TEST_F(RenderPicture, EveryQualityLevelDrawsTheSceneItsWay) {
     }
 }
 
+TEST_F(RenderPicture, DepthPrepassChangesNoPixel) {
+    // A sea below the ground, drawn last, and a second box through the car and into the ground:
+    // surfaces that cross and lie under others, where a pre-pass that disagreed with the shading
+    // pass by a bit would show speckles.
+    auto addScenery = [](Scene& s) {
+        GameObject* sea = s.CreateGameObject("Sea");
+        sea->transform().setPosition({0.0f, -0.4f, 0.0f});
+        auto* r = sea->AddComponent<MeshRenderer>();
+        r->mesh = testing::MakeGround(800.0f, Color{0.1f, 0.3f, 0.6f});
+        auto water = Material::Create(MaterialKind::LitOpaque, Color::white(), "sea");
+        water->opaqueOrder = 1;
+        water->specular = 0.6f;
+        r->materials = {water};
+        GameObject* box = s.CreateGameObject("Crossing box");
+        box->transform().setPosition({1.0f, 0.4f, 1.5f});
+        box->transform().setRotation(Quaternion::Euler(10.0f, 35.0f, 0.0f));
+        auto* b = box->AddComponent<MeshRenderer>();
+        b->mesh = testing::MakeBox({1.2f, 1.6f, 3.0f});
+        b->materials = {Material::Create(MaterialKind::LitOpaque, Color{0.2f, 0.5f, 0.9f}, "blue")};
+    };
+    addScenery(engine_->activeScene());
+    const int levels[] = {2, 3};
+    std::vector<Image> with;
+    for (int level : levels) {
+        ASSERT_TRUE(QualitySettings::SetQualityLevel(level));
+        ASSERT_TRUE(QualitySettings::current().depthPrepass);
+        with.push_back(frame("lapline_render_prepass_" + std::to_string(level) + ".png"));
+        EXPECT_GT(render_->stats().prepassDraws, 0);
+    }
+    // The same scene through a renderer told never to draw the pre-pass.
+    engine_->Shutdown();
+    engine_.reset();
+    GlBackendOptions off;
+    off.depthPrepass = false;
+    std::string why;
+    auto backend = CreateGlRenderBackend(*window_, off, &why);
+    ASSERT_NE(backend, nullptr) << why;
+    engine_ = std::make_unique<Engine>();
+    render_ = engine_->AddSystem<RenderSystem>(std::move(backend), window_.get());
+    engine_->RegisterScene({0, "render test", [&](Scene& s) {
+                                build(s);
+                                addScenery(s);
+                            },
+                            {}});
+    engine_->LoadSceneNow(0);
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        SCOPED_TRACE(QualitySettings::name(levels[i]));
+        QualitySettings::SetQualityLevel(levels[i]);
+        const Image without = frame("lapline_render_noprepass_" + std::to_string(levels[i]) + ".png");
+        EXPECT_EQ(render_->stats().prepassDraws, 0);
+        ASSERT_EQ(without.width(), with[i].width());
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differing += (without.at(x, y) & 0xFFFFFFu) != (with[i].at(x, y) & 0xFFFFFFu);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(RenderPicture, TheCarCastsASunShadowOnMedium) {
     // Straight down view of the car; the sun from the right throws its shadow to the left.
     camera_->transform().setPosition({0.0f, 24.0f, 0.0f});

@@ -92,8 +92,11 @@ TEST_F(Headless, CountsWhatWouldBeDrawnAndCullsWhatIsNot) {
     EXPECT_EQ(render_->lastFrame().opaque.size(), 2u);
     EXPECT_EQ(render_->lastFrame().translucent.size(), 1u);
     EXPECT_EQ(s.culled, 2);
-    // Sky (one full-screen triangle) comes on top of the scene's draws.
-    EXPECT_EQ(s.drawCalls, s.sceneDraws + s.shadowDraws + 1);
+    // Medium lays down the opaque draws' depth first; the sky (one full-screen triangle) comes
+    // on top of the scene's draws.
+    EXPECT_EQ(s.prepassDraws, 2);
+    EXPECT_EQ(s.prepassTriangles, 2 * 12);
+    EXPECT_EQ(s.drawCalls, s.prepassDraws + s.sceneDraws + s.shadowDraws + 1);
     ASSERT_NE(null_->lastCamera().camera, nullptr);
     EXPECT_NEAR(null_->lastCamera().aspect, 1280.0f / 720.0f, 1e-4f);
 }
@@ -146,10 +149,20 @@ TEST_F(Headless, OpaqueFrontToBackTranslucentBackToFront) {
     for (size_t i = 1; i < f.opaque.size(); ++i) EXPECT_LT(f.opaque[i - 1].viewDepth, f.opaque[i].viewDepth);
     ASSERT_EQ(f.translucent.size(), 2u);
     EXPECT_GT(f.translucent[0].viewDepth, f.translucent[1].viewDepth);
-    // Programs group before depth: a car-paint draw nearer the camera still sorts after the lit ones.
+    // Programs group before depth: a car-paint draw nearer the camera still sorts after the lit
+    // ones (with the depth pre-pass, order no longer decides what gets shaded, only state changes).
     addBox({0, 1, -5}, Material::Create(MaterialKind::CarPaint), "paint");
     frame();
     EXPECT_EQ(render_->lastFrame().opaque.back().material->kind, MaterialKind::CarPaint);
+    // A later opaque order goes after everything of an earlier one, however near: the sea under
+    // the land is drawn once the land has hidden most of it.
+    auto sea = Material::Create(MaterialKind::LitOpaque, Color::white(), "sea");
+    sea->opaqueOrder = 1;
+    addBox({0, 0, -8}, sea, "sea");
+    frame();
+    ASSERT_EQ(render_->lastFrame().opaque.size(), 5u);
+    EXPECT_EQ(render_->lastFrame().opaque.back().material, sea.get());
+    EXPECT_EQ(render_->lastFrame().opaque[3].material->kind, MaterialKind::CarPaint);
 }
 
 TEST_F(Headless, QualityLevelsChangeDrawDistanceSceneryAndShadows) {
