@@ -17,9 +17,8 @@
 //   "gripCeiling": 1.4,              tyre grip ceiling (friction coefficient), 1.0..2.0
 //   "yawInertia": 1.6,               optional: the body's moments of inertia are those of a solid
 //                                    box of the body's size, the yaw moment times this (a car's
-//                                    engine and wheels sit far from its centre), roll and yaw taken
-//                                    about the centre of mass (shiftCentre); absent: the collision
-//                                    hull's own
+//                                    engine and wheels sit far from its centre), taken about the
+//                                    centre of mass (shiftCentre); absent: the collision hull's own
 //   "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22,
 //              "wheelbase": 2.55, "track": 1.52, "frontWheelDrive": true, "backWheelDrive": true},
 //   "tyres": {"forwardGrip": 5, "backGrip": 1.1, "relaxation": 0.4, "antiLock": true,

@@ -221,15 +221,14 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     if (car.yawInertia > 0.0f) {
         const float l2 = b.length * b.length, w2 = b.width * b.width, h2 = b.height * b.height;
         const float m12 = car.mass / 12.0f;
-        // Roll and yaw about the centre of mass, not the box's middle: the set-up puts the centre
-        // of mass low (often below the road, so the tyres cannot roll the car), and a box turning
-        // about a point that far below its middle has the parallel-axis share m d^2 on top. Without
-        // it a barrier's push at bumper height rolled the car onto two wheels at 200-400 deg/s and
-        // the bump stops threw it up. Pitch keeps the box's own moment: the launch squat, the dive
-        // and the flights off the arena's ramps are tuned with it.
+        // About the centre of mass, not the box's middle: the set-up puts the centre of mass low
+        // (often below the road, so the tyres cannot roll the car), and a box turning about a
+        // point that far below its middle has the parallel-axis share m d^2 on top. Without it a
+        // barrier's push at bumper height rolled the car onto two wheels at 200-400 deg/s and the
+        // bump stops threw it up, and the pitch it kicked up put the body's ends on the road.
         const Vector3 d = Vector3{0.0f, 0.5f * b.height - r, -a.zCentre} - car.setting.shiftCentre;
         const float m = car.mass;
-        body->setInertiaTensor({m12 * (h2 + l2), car.yawInertia * m12 * (w2 + l2) + m * (d.x * d.x + d.z * d.z),
+        body->setInertiaTensor({m12 * (h2 + l2) + m * (d.y * d.y + d.z * d.z), car.yawInertia * m12 * (w2 + l2) + m * (d.x * d.x + d.z * d.z),
                                 m12 * (w2 + h2) + m * (d.x * d.x + d.y * d.y)});
     }
     body->setCollisionDetectionMode(CollisionDetectionMode::Continuous);

@@ -81,6 +81,14 @@ struct Chassis {
     }
 };
 
+// Takes back what this substep's drive spun the wheel past `tread` (m/s), never more than the drive
+// gave, so the traction control never brakes a wheel.
+void limitDrive(WheelRec& w, float tread, float radius) {
+    const float cap = tread / radius;
+    if (w.drive > 0 && w.omega > cap) w.omega = std::max(cap, w.omega - w.drive);
+    else if (w.drive < 0 && w.omega < cap) w.omega = std::min(cap, w.omega - w.drive);
+}
+
 }  // namespace
 
 void World::preTick(float h) {
@@ -174,6 +182,17 @@ void World::solveCar(BodyRec& b, float h) {
         if (!w.grounded) {
             w.hit.force = 0;
             w.lagBeta = 0;  // a landing builds its sideways force afresh
+            if (wc.tractionControl() > 0 && w.drive != 0.0f) {
+                // In the air (a jump, or the front wheels lifted by a launch) the traction control
+                // holds the wheel to the car's own speed plus the slip, as it would on the road, so
+                // a light wheel does not flare to the limiter and land spinning.
+                const float steer = wc.steerAngle() * (SIMD_PI / 180.0f);
+                const btVector3 fw = basis * (w.forward * std::cos(steer) + w.right * std::sin(steer));
+                const float vx = ch.velocityAt(H).dot(fw);
+                const float slip =
+                    std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling(), wc.tractionControl()), kMaxAntiLockSlip);
+                limitDrive(w, vx + std::copysign(slip * std::max(std::fabs(vx), kV0), w.drive), r);
+            }
             continue;
         }
         w.groundVelocity = w.ground ? w.ground->getVelocityInLocalPoint(H - w.ground->getCenterOfMassPosition())
@@ -317,15 +336,13 @@ void World::solveCar(BodyRec& b, float h) {
         }
     }
 
-    // Traction control: what this substep's drive spun the wheel past the road plus the peak slip
-    // is withheld (never more than the drive gave, so it never brakes the wheel).
+    // Traction control: what this substep's drive spun the wheel past the road plus the slip is
+    // withheld.
     for (WheelRec* wp : b.wheels) {
         WheelRec& w = *wp;
         if (!w.grounded || w.tractionSlip == 0.0f) continue;
         const float vx = (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f);
-        const float cap = (vx + w.tractionSlip * std::max(std::fabs(vx), kV0)) / w.wc->radius();
-        if (w.drive > 0 && w.omega > cap) w.omega = std::max(cap, w.omega - w.drive);
-        else if (w.drive < 0 && w.omega < cap) w.omega = std::min(cap, w.omega - w.drive);
+        limitDrive(w, vx + w.tractionSlip * std::max(std::fabs(vx), kV0), w.wc->radius());
     }
 
     // Hand the impulses to Bullet (it integrates gravity and forces itself), guard against NaN.

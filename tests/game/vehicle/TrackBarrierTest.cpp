@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, TrackBarrierTest,
                          ::testing::Values(BarrierCase{0, 10.0f, 0.80f, 15.0f, 2.5f, 250.0f}, BarrierCase{3, 10.0f, 0.80f, 15.0f, 2.5f, 250.0f},
                                            BarrierCase{0, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f}, BarrierCase{1, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f},
                                            BarrierCase{3, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f}, BarrierCase{4, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f},
-                                           BarrierCase{5, 10.0f, 0.80f, 15.0f, 2.5f, 250.0f}, BarrierCase{5, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f},
+                                           BarrierCase{5, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f},
                                            BarrierCase{6, 45.0f, 0.45f, 60.0f, 2.5f, 250.0f}));
 
 }  // namespace

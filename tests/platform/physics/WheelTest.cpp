@@ -443,20 +443,45 @@ TEST_F(WheelTest, TractionControlKeepsALightDrivenWheelAtThePeakSlip) {
     // Light wheels (2 kg*m^2) under 6 kN*m each from rest: without traction control the tread
     // flares to many times the road speed; with it the wheels run near the slip where the forward
     // curve gives the asked share of its peak, and the car still pulls away.
+    // In the air (a jump, or front wheels lifted at a launch) the car's own speed stands for the
+    // road's: a light wheel in the air flared to the speed cap within a step.
     struct Case {
         const char* name;
         float share;
+        bool air;
         bool flares;
     };
-    const Case cases[] = {{"off: the wheels flare", 0.0f, true}, {"on: held at the slip", 0.7f, false}};
+    const Case cases[] = {{"off: the wheels flare", 0.0f, false, true},
+                          {"on: held at the slip", 0.7f, false, false},
+                          {"off, in the air: the wheels flare", 0.0f, true, true},
+                          {"on, in the air: held to the car's speed", 0.7f, true, false}};
     float x = -40.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        proving::BoxCar car = Car({x, 0, -1500});
+        proving::BoxCar car = Car({x, c.air ? 30.0f : 0.0f, -1500});
         x += 20.0f;
         for (WheelCollider* w : car.wheels) {
             w->setSpinInertia(2.0f);
             w->setTractionControl(c.share);
+        }
+        if (c.air) {
+            // Falling from 30 m: no ground for the first second and a half.
+            float worst = 0.0f;
+            for (int i = 0; i < 50; ++i) {
+                Torque(car, 6000.0f);
+                Step();
+                for (WheelCollider* w : car.wheels) {
+                    ASSERT_FALSE(w->isGrounded());
+                    worst = std::max(worst, w->rpm() * 6.2831853f / 60.0f * w->radius());
+                }
+            }
+            if (c.flares) {
+                EXPECT_GT(worst, 50.0f);
+            } else {
+                EXPECT_LT(worst, 1.5f);  // the slip of a standstill (1 m/s at most) and no more
+            }
+            car.root->SetActive(false);
+            continue;
         }
         Run(0.5f);
         float worst = 0.0f;
