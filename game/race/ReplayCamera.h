@@ -26,7 +26,7 @@ namespace lap::game {
 
 class ReplayCamera {
 public:
-    static constexpr float kSpotSpacing = 80.0f;   // m of lap between trackside cameras
+    static constexpr float kSpotSpacing = 60.0f;   // m of lap between trackside cameras (the car stays near: fog)
     static constexpr float kSpotSide = 14.0f;      // m beside the road, on the outside of the bend
     static constexpr float kSpotHeight = 4.5f;     // m above the road or the ground there
     static constexpr float kOrbitDistance = 7.5f;  // m from the car
