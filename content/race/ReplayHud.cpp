@@ -61,6 +61,19 @@ void BuildReplayHud(game::GameUI& gameUI, ui::Image* lapCard) {
                                        Place::At(kTop, {0, -48}, {600, 64}, kTop), ui::TextAnchor::MiddleCenter, st::text);
     viewer->clockText->fontSize = 52;
     ui::Image* fill = PillGauge(tp, "ReplayProgress", "ReplayProgressFill", Place::At(kBottom, {0, 18}, {560, 12}, kBottom), st::accent, 6.0f);
+    // A press or a drag along the bar goes to that moment of the lap.
+    if (auto* bar = fill->transform().parent()->gameObject().GetComponent<ui::Image>()) {
+        bar->raycastTarget = true;
+        bar->hitSlop = 28.0f;
+        auto* scrub = bar->gameObject().AddComponent<ui::EventTrigger>();
+        auto* rect = bar->gameObject().GetComponent<ui::RectTransform>();
+        auto seek = [viewer, rect](ui::PointerEventData& e) {
+            const Rect r = rect->screenRect();
+            if (r.width > 0.0f) viewer->Seek((e.position.x - r.x) / r.width * viewer->transport().length());
+        };
+        scrub->AddListener(ui::EventTriggerType::PointerDown, seek);
+        scrub->AddListener(ui::EventTriggerType::Drag, seek);
+    }
     viewer->progress = fill;
 
     // Bottom centre: the controls, in the order they are used.
@@ -73,7 +86,7 @@ void BuildReplayHud(game::GameUI& gameUI, ui::Image* lapCard) {
     };
     const Control controls[] = {
         {"ReplayPause", "PAUSE", 220, ReplayCommand::PauseToggle, -1},
-        {"ReplaySlow", "\u00d70.25", 170, ReplayCommand::Slow, 0},
+        {"ReplaySlow", "\u00d70.25", 190, ReplayCommand::Slow, 0},
         {"ReplayNormal", "\u00d71", 140, ReplayCommand::Normal, 1},
         {"ReplayFast", "\u00d74", 140, ReplayCommand::Fast, 2},
         {"ReplayCamera", "CAMERA", 300, ReplayCommand::NextCamera, -1},

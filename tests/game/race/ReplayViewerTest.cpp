@@ -303,8 +303,17 @@ TEST_F(WatchReplay, KeysAndButtonsDriveTheClock) {
         {"Space: playing", [&] { key(KeyCode::Space); }, 0.25f, false},
         {"the x1 button", [&] { tap("ReplayNormal"); }, 1.0f, false},
         {"the PAUSE button", [&] { tap("ReplayPause"); }, 0.0f, true},
+        {"a tap three quarters along the progress bar: there, still paused", [&] {
+             const Rect bar = GameObject::Find("ReplayProgress")->GetComponent<ui::RectTransform>()->screenRect();
+             h_->input().TouchDown(3, {bar.x + bar.width * 0.75f, bar.center().y});
+             h_->Frames(1);
+             h_->input().TouchUp(3);
+             h_->Frames(1);
+             EXPECT_NEAR(viewer_->transport().time(), viewer_->transport().length() * 0.75f, 0.2f);
+         },
+         0.0f, true},
         // Space submits a focused button too: it still only pauses and plays, once.
-        {"Tab to x4, then Space: playing, still x1", [&] { tabTo("ReplayFast"); key(KeyCode::Space); }, 1.0f, false},
+        {"Tab to x4, then Space: playing on from there, still x1", [&] { tabTo("ReplayFast"); key(KeyCode::Space); }, 1.0f, false},
         {"Tab to x0.25, Return presses it", [&] { tabTo("ReplaySlow"); key(KeyCode::Return); }, 0.25f, false},
     };
     for (const Case& c : cases) {
