@@ -19,6 +19,9 @@
 //                                    box of the body's size, the yaw moment times this (a car's
 //                                    engine and wheels sit far from its centre), taken about the
 //                                    centre of mass (shiftCentre); absent: the collision hull's own
+//   "waypointReach": 9,              optional: how near (m) the car's nose must come to its target
+//                                    waypoint for its tracker to count it reached (absent: 5 for
+//                                    a computer car, CarTemplates::kPlayerReach for a player's)
 //   "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22,
 //              "wheelbase": 2.55, "track": 1.52, "frontWheelDrive": true, "backWheelDrive": true},
 //   "tyres": {"forwardGrip": 5, "backGrip": 1.1, "relaxation": 0.4, "antiLock": true,
@@ -89,6 +92,7 @@ struct CarData {
     float angularDrag = 0.05f;
     float gripCeiling = 1.4f;
     float yawInertia = 0.0f;  // 0: the hull's own inertia
+    float waypointReach = 0.0f;  // m; 0: the default of the car's mode (CarTemplates)
     CarWheelsData wheels;
     CarTyresData tyres;
     game::VehicleControl::CarSetting setting;  // tuning only; scene references stay empty

@@ -294,6 +294,7 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
     c.angularDrag = f.number("angularDrag", c.angularDrag, 0.0, 20.0);
     c.gripCeiling = f.number("gripCeiling", c.gripCeiling, 1.0, 2.0);
     c.yawInertia = f.number("yawInertia", c.yawInertia, 0.5, 4.0, false);
+    c.waypointReach = f.number("waypointReach", c.waypointReach, 1.0, 20.0, false);
     {
         Fields w(objectAt(f, "wheels", true), "/wheels", file, errors);
         c.wheels.radius = w.number("radius", c.wheels.radius, 0.2, 0.8);

@@ -381,8 +381,11 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     // A player's car reaches a waypoint anywhere across the road rather than within 5 m of its
     // marker: a person drives the road (9-14 m wide), not the markers, and a marker passed 6 m
     // off was never reached, so the wrong-way rule put the car back on it 50 m later - lost
-    // seconds for a clean lap. The computer driver steers at the markers and keeps the 5 m.
+    // seconds for a clean lap. The computer driver steers at the markers; its car file may widen
+    // its reach, so that a marker passed a little wide in a fast corner still counts instead of
+    // sending it round in circles back to it.
     if (car.vehicleMode == game::VehicleMode::Player) ai->nextPointDistance = CarTemplates::kPlayerReach;
+    if (car.waypointReach > 0.0f) ai->nextPointDistance = car.waypointReach;
 }
 
 std::mutex gSharedMutex;

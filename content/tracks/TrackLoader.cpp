@@ -496,9 +496,10 @@ void ParseSegments(Reader& r, const json& arr, TrackData& td) {
         r.error(P, "E_LENGTH", fmt::format("segments add up to {:.0f} m, far beyond a lap of at most {:.0f} m", total, kMaxLap));
 }
 
-// The computer driver's cornering figures a track may give (m/s^2): below this it would crawl,
-// above it no tyre holds.
-constexpr float kMinCornering = 2.0f, kMaxCornering = 15.0f;
+// The computer driver's cornering figures a track may give (m/s^2): below the lower one it would
+// crawl; the upper one is beyond any tyre (a figure that high leaves only the tightest corners
+// flagged, for a driver whose steering rather than its grip sets its corner speed).
+constexpr float kMinCornering = 2.0f, kMaxCornering = 20.0f;
 
 void ParseWaypoints(Reader& r, const json& o, TrackData& td) {
     const std::string P = "/waypoints";

@@ -63,12 +63,13 @@ struct RoadLine {
 std::vector<float> SolveRacingLine(const RoadLine& line, float margin = kLineMargin);
 
 // The computer driver as the braking flags see it (m/s, m/s^2). Measured on the Hard opponent
-// (power 160) with bench/race race_trace; the slower difficulties brake at the same flags and
-// arrive slower.
+// (power 160) with bench/race race_trace: medians of its speed change per 0.1 s on straights at
+// half throttle and through flagged stretches (bench/race/results.md). The slower difficulties
+// brake at the same flags and arrive slower.
 struct FollowerModel {
-    float topSpeed = 50.0f;   // half-throttle acceleration fades to 0 here: a = accel (1 - v / topSpeed)
-    float accel = 12.0f;      // half-throttle acceleration from rest
-    float brake = 9.0f;       // deceleration while braking at a flag
+    float topSpeed = 150.0f;  // half-throttle acceleration fades to 0 here: a = accel (1 - v / topSpeed)
+    float accel = 10.0f;      // half-throttle acceleration from rest
+    float brake = 13.5f;      // deceleration while braking at a flag
     // The driver brakes only above this speed.
     float brakeFloor = AIVehicle::kBrakeAboveSpeed / VehicleControl::kSpeedPerMps;
     float lateral = 4.5f;     // m/s^2 of cornering the driver holds without running wide or spinning

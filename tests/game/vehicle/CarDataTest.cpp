@@ -88,6 +88,9 @@ TEST(CarData, BrokenFieldsAreReportedWithPointerAndReason) {
         {"object expected", R"({"wheels": 3})", "/wheels", "expected an object"},
         {"zero spring", R"({"setting": {"springs": 0}})", "/setting/springs", "not above 0"},
         {"zero wheel mass", R"({"wheels": {"weight": 0}})", "/wheels/weight", "not above 0"},
+        {"waypoint reach too short", R"({"waypointReach": 0.5})", "/waypointReach", "outside"},
+        {"waypoint reach across a field", R"({"waypointReach": 60})", "/waypointReach", "outside"},
+        {"waypoint reach as text", R"({"waypointReach": "near"})", "/waypointReach", "expected a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

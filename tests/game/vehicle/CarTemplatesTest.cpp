@@ -68,8 +68,15 @@ TEST_F(Templates, ACopyIsACompleteCar) {
             EXPECT_EQ(car->tag, list == 0 ? "Player" : "Racer");
             auto* vc = car->GetComponent<VehicleControl>();
             ASSERT_NE(vc, nullptr);
-            EXPECT_NE(car->GetComponent<game::AIVehicle>(), nullptr);
-            EXPECT_EQ(vc->AIVehicleScript.get(), car->GetComponent<game::AIVehicle>());
+            auto* tracker = car->GetComponent<game::AIVehicle>();
+            ASSERT_NE(tracker, nullptr);
+            EXPECT_EQ(vc->AIVehicleScript.get(), tracker);
+            // The tracker's waypoint reach: the car file's when it gives one, else a player's
+            // car counts the road across and a computer car the driver's own 5 m.
+            const float reach = data[i].waypointReach > 0.0f ? data[i].waypointReach
+                                : list == 0                   ? CarTemplates::kPlayerReach
+                                                              : 5.0f;
+            EXPECT_FLOAT_EQ(tracker->nextPointDistance, reach);
             ASSERT_NE(vc->myRigidbody.get(), nullptr);
             EXPECT_FLOAT_EQ(vc->myRigidbody->mass(), data[i].mass);
             EXPECT_EQ(vc->vehicleMode, data[i].vehicleMode);
