@@ -10,12 +10,13 @@ namespace lap::game {
 namespace {
 constexpr KeyCode kKeys[] = {KeyCode::Space,   KeyCode::Alpha1,  KeyCode::Alpha2, KeyCode::Alpha3,
                              KeyCode::Keypad1, KeyCode::Keypad2, KeyCode::Keypad3, KeyCode::C,
-                             KeyCode::Escape};
+                             KeyCode::Escape,  KeyCode::JoystickButton7};
 }
 
 ReplayCommand ReplayCommandForKey(KeyCode key) {
     switch (key) {
-        case KeyCode::Space: return ReplayCommand::PauseToggle;
+        case KeyCode::Space:
+        case KeyCode::JoystickButton7: return ReplayCommand::PauseToggle;  // a pad's Start
         case KeyCode::Alpha1:
         case KeyCode::Keypad1: return ReplayCommand::Slow;
         case KeyCode::Alpha2:

@@ -18,8 +18,8 @@ namespace lap::game {
 
 enum class ReplayCommand : uint8_t { None, PauseToggle, Slow, Normal, Fast, NextCamera, Back };
 
-// The replay keys: Space pauses and plays, 1 / 2 / 3 (or the keypad's) play at x0.25 / x1 / x4,
-// C changes the view, Escape (a phone's back key) leaves.
+// The replay keys: Space (a pad's Start) pauses and plays, 1 / 2 / 3 (or the keypad's) play at
+// x0.25 / x1 / x4, C changes the view, Escape (a phone's back key, a pad's B) leaves.
 ReplayCommand ReplayCommandForKey(KeyCode key);
 // The command of the first replay key that went down this frame (Input), None when no such key did.
 ReplayCommand ReplayCommandThisFrame();

@@ -60,6 +60,7 @@ TEST(ReplayTransport, KeysMapToTheirCommands) {
         {KeyCode::Space, ReplayCommand::PauseToggle}, {KeyCode::Alpha1, ReplayCommand::Slow},
         {KeyCode::Alpha2, ReplayCommand::Normal},     {KeyCode::Alpha3, ReplayCommand::Fast},
         {KeyCode::C, ReplayCommand::NextCamera},      {KeyCode::Escape, ReplayCommand::Back},
+        {KeyCode::JoystickButton7, ReplayCommand::PauseToggle},
         {KeyCode::Return, ReplayCommand::None},       {KeyCode::Alpha4, ReplayCommand::None},
     };
     for (const Case& c : cases) EXPECT_EQ(ReplayCommandForKey(c.key), c.command) << static_cast<int>(c.key);
