@@ -3,9 +3,9 @@
 #include "game/common/FormatSeconds.h"
 #include "game/common/MathHelpers.h"
 #include "game/race/GameUI.h"
+#include "game/race/LapSectors.h"
 #include "game/race/RaceRecorder.h"
 #include "game/vehicle/VehicleCamera.h"
-#include "game/race/LapSectors.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/BlurEffect.h"
@@ -228,9 +228,10 @@ void ReplayViewer::Update() {
     if (watchPending_) begin();
     if (!playing_) return;
     const float real = Time::unscaledDeltaTime();
-    // The key that pressed WATCH REPLAY (Space submits a focused button too) is not a replay key.
-    if (Time::frameCount() != watchFrame_) apply(ReplayCommandThisFrame());
-    else return;
+    // The key that pressed WATCH REPLAY (Space submits a focused button too) is not a replay key,
+    // and the replay starts at 0 in this frame.
+    if (Time::frameCount() == watchFrame_) return;
+    apply(ReplayCommandThisFrame());
     if (!playing_) return;
     if (view_ == View::Orbit) {
         const float x = (Input::GetKey(KeyCode::RightArrow) ? 1.0f : 0.0f) - (Input::GetKey(KeyCode::LeftArrow) ? 1.0f : 0.0f);
