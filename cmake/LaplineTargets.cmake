@@ -52,6 +52,11 @@ function(lapline_test name)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  # A developer's shell may have a display: the system libraries SDL then loads keep buffers to
+  # process exit, which LeakSanitizer would report against a test that leaked nothing.
+  if(LAPLINE_SANITIZE)
+    list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
