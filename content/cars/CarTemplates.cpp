@@ -8,6 +8,7 @@
 #include "platform/audio/ClipSynth.h"
 #include "platform/core/Log.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicMaterial.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/Light.h"
@@ -34,6 +35,21 @@ namespace {
 
 // The suspension's rest compression as a share of the travel (the wheel colliders' default target).
 constexpr float kTargetPosition = 0.5f;
+
+// The body shell's surface: painted panels slide on each other. At the default 0.6 two cars
+// squeezed side by side in a corner held each other (the race's two cars stood locked together
+// for seconds); the road still sees 0.4 (the average) when a body scrapes it, and barriers stay
+// frictionless (their minimum wins).
+const PhysicMaterialPtr& BodyMaterial() {
+    static const PhysicMaterialPtr material = [] {
+        auto m = std::make_shared<PhysicMaterial>("Car body");
+        m->dynamicFriction = 0.2f;
+        m->staticFriction = 0.2f;
+        m->frictionCombine = PhysicMaterialCombine::Average;
+        return m;
+    }();
+    return material;
+}
 
 // What every copy of one template shares: meshes and materials, made on the first Instantiate.
 struct CarAssets {
@@ -239,6 +255,7 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
     auto* hull = shell->AddComponent<MeshCollider>();
     hull->setConvex(true);
     hull->setSharedMesh(a.shell);
+    hull->setMaterial(BodyMaterial());
     AddRenderer(*shell, a.meshes.body, a.paint);
     for (auto [name, mesh, material] : {std::tuple{"Trim", a.meshes.trim, a.trim}, std::tuple{"Glass", a.meshes.glass, a.glass},
                                         std::tuple{"HeadLights", a.meshes.headLights, a.headLights}}) {
