@@ -9,12 +9,14 @@
 //
 // Environment: LAPS_SEEDS (races per track, default 4), LAPS_DIFF (Easy | Medium | Hard, default
 // Hard), LAPS_LEVELS (e.g. "1,7"; default every race level), LAPS_VERBOSE (one line per race:
-// the opponent's model, its lap and its holds).
+// the opponent's model, its lap and its holds), LAPS_UPGRADES ("speed,braking,steering" of the
+// player's car, 0-1 each in steps of 0.2; they fold into the opponent's brakes and steering too).
 #include "testing/RaceHarness.h"
 
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
+#include "game/state/Keys.h"
 #include "game/track/AIVehicle.h"
 #include "game/vehicle/VehicleControl.h"
 #include "platform/core/Log.h"
@@ -40,6 +42,15 @@ Lap runOne(int level, uint64_t seed, const std::string& difficulty) {
     o.seed = seed;
     RaceHarness h(o);
     h.ChooseRace(level, difficulty, 0, "Buttons");
+    // The upgrades of the player's car fold into the opponent too (its brakes and steering).
+    if (const char* up = std::getenv("LAPS_UPGRADES")) {
+        float speed = 0.0f, braking = 0.0f, steering = 0.0f;
+        if (std::sscanf(up, "%f,%f,%f", &speed, &braking, &steering) == 3) {
+            game::Keys::CarSpeed(0).set(speed);
+            game::Keys::CarBraking(0).set(braking);
+            game::Keys::CarSteering(0).set(steering);
+        }
+    }
     h.LoadRace(level);
     h.AttachAutopilot();
     h.TapToStart();
