@@ -62,10 +62,13 @@ struct RoadLine {
 // Lateral offset per sample (along each sample's right axis) of the minimum-curvature line.
 std::vector<float> SolveRacingLine(const RoadLine& line, float margin = kLineMargin);
 
-// The computer driver as the braking flags see it (m/s, m/s^2). Measured on the Hard opponent
-// (power 160) with bench/race race_trace: medians of its speed change per 0.1 s on straights at
-// half throttle and through flagged stretches (bench/race/results.md). The slower difficulties
-// brake at the same flags and arrive slower.
+// The computer driver as the braking flags see it (m/s, m/s^2), for the Hard opponent (power 160)
+// as bench/race race_trace shows it (medians of its speed change per 0.1 s; bench/race/results.md).
+// The braking is as measured. The half-throttle figures are lower than the car's own (about 14
+// fading to 0 at 62 m/s) on purpose, as a calibration: a flag brakes its whole stretch, harder
+// than a corner needs, so a model that expects less speed flags fewer and later stretches, and
+// with each track's cornering figure that came out closest to the lap times wanted. The slower
+// difficulties brake at the same flags and arrive slower.
 struct FollowerModel {
     float topSpeed = 150.0f;  // half-throttle acceleration fades to 0 here: a = accel (1 - v / topSpeed)
     float accel = 10.0f;      // half-throttle acceleration from rest
