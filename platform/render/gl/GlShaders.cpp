@@ -129,8 +129,8 @@ layout(location = 0) out vec4 oColor;
 #ifdef SHADOWED
 float shadowTerm(vec3 world, vec3 n) {
     vec3 p = world + n * (uParams.w * 1.5);
-    vec4 s = uShadowMat * vec4(p, 1.0);
-    vec3 c = s.xyz / s.w;
+    // The sun's projection is orthographic: w is exactly 1, no divide.
+    vec3 c = (uShadowMat * vec4(p, 1.0)).xyz;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if SHADOW_TAPS >= 4
     float o = uShadowTexel.x * 0.75;
