@@ -221,16 +221,23 @@ int main() {
         Log::SetLevel(LogLevel::Error);
         std::printf("\nAutopilot laps of the 8 race tracks (Hard): brake upgrade none / full, and the\n"
                     "steering upgrade full with the brakes (every hairpin of every track at full lock)\n");
-        std::printf("%-14s %9s %9s %9s %14s\n", "car", "none s", "full s", "full-none", "+steering s");
+        std::printf("%-14s %9s %9s %9s %14s %22s\n", "car", "none s", "full s", "full-none", "+steering s",
+                    "alone: full-none s");
         for (size_t c = 0; c < r.catalog.player.size() && c < limit; ++c) {
-            float none = 0.0f, full = 0.0f, steer = 0.0f;
+            // Alone as well: the opponent takes the player's brake upgrade too, and the traffic it
+            // makes differs with it, so only the lone laps show the brakes by themselves.
+            float none = 0.0f, full = 0.0f, steer = 0.0f, aloneNone = 0.0f, aloneFull = 0.0f;
             bool ok = true;
             std::string perLevel;
             for (int level = 0; level <= 7; ++level) {
                 const float a = AutopilotLap(level, static_cast<int>(c), 0.0f);
                 const float b = AutopilotLap(level, static_cast<int>(c), 1.0f);
                 const float d = AutopilotLap(level, static_cast<int>(c), 1.0f, 1.0f);
-                ok = ok && a > 0.0f && b > 0.0f && d > 0.0f;
+                const float e = AutopilotLap(level, static_cast<int>(c), 0.0f, 0.0f, true);
+                const float f = AutopilotLap(level, static_cast<int>(c), 1.0f, 0.0f, true);
+                ok = ok && a > 0.0f && b > 0.0f && d > 0.0f && e > 0.0f && f > 0.0f;
+                aloneNone += e;
+                aloneFull += f;
                 none += a;
                 full += b;
                 steer += d;
@@ -238,8 +245,8 @@ int main() {
                 std::snprintf(buf, sizeof buf, " %+.2f", b - a);
                 perLevel += buf;
             }
-            std::printf("%-14s %9.2f %9.2f %+9.2f %14.2f   by level:%s%s\n", r.catalog.player[c].Name.c_str(), none, full,
-                        full - none, steer, perLevel.c_str(), ok ? "" : "  (a lap not finished)");
+            std::printf("%-14s %9.2f %9.2f %+9.2f %14.2f %22.2f   by level:%s%s\n", r.catalog.player[c].Name.c_str(), none,
+                        full, full - none, steer, aloneFull - aloneNone, perLevel.c_str(), ok ? "" : "  (a lap not finished)");
             std::fflush(stdout);
         }
     }

@@ -25,11 +25,13 @@
 //   "wheels": {"radius": 0.34, "weight": 1000, "distance": 0.2, "width": 0.22,
 //              "wheelbase": 2.55, "track": 1.52, "frontWheelDrive": true, "backWheelDrive": true},
 //   "tyres": {"forwardGrip": 5, "backGrip": 1.1, "relaxation": 0.4, "antiLock": true,
-//              "tractionControl": 0.8}   optional,
+//              "tractionControl": 0.8, "brakeScale": 0.1}   optional,
 //                                    each key optional (defaults below): the wheel colliders'
 //                                    forward curve peak value, the back wheels' grip ceiling over
 //                                    gripCeiling, the sideways relaxation length (m), the
-//                                    anti-lock brake and the traction control
+//                                    anti-lock brake, the traction control and the foot brake's
+//                                    N*m per unit of brake torque (so that the brake setting and
+//                                    its upgrades stay within what the tyres can take)
 //                                    (platform/physics/WheelCollider.h)
 //   "setting": {"springs", "dampers", "carPower", "shiftPower", "brakePower", "shiftCentre": [x,y,z],
 //               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
@@ -77,6 +79,7 @@ struct CarTyresData {
     float relaxation = 0.0f;    // m, sideways relaxation length of every wheel
     bool antiLock = false;      // anti-lock brakes on every wheel (the hand brake still locks)
     float tractionControl = 0.0f;  // share of the tyres' peak grip the drive may use (0: no traction control)
+    float brakeScale = 1.0f;       // N*m at each wheel per unit of the foot brake's torque (hand brake: 1)
 };
 
 struct CarData {

@@ -320,6 +320,7 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
             c.tyres.relaxation = tf.number("relaxation", c.tyres.relaxation, 0.0, 3.0, false);
             c.tyres.antiLock = tf.boolean("antiLock", c.tyres.antiLock, false);
             c.tyres.tractionControl = tf.number("tractionControl", c.tyres.tractionControl, 0.0, 1.0, false);
+            c.tyres.brakeScale = tf.number("brakeScale", c.tyres.brakeScale, 0.01, 1.0, false);
             tf.finish();
         }
     }

@@ -332,6 +332,7 @@ void BuildCar(GameObject& root, const CarData& car, int index, const CarPrefabOp
         wc->setRelaxationLength(car.tyres.relaxation);
         wc->setAntiLock(car.tyres.antiLock);
         wc->setTractionControl(car.tyres.tractionControl);
+        wc->setBrakeScale(car.tyres.brakeScale);
         wc->setCastShape(opt.rayWheels ? WheelCastShape::Ray : WheelCastShape::Sphere);
         JointSpring s = wc->suspensionSpring();
         s.targetPosition = kTargetPosition;

@@ -116,7 +116,7 @@ void Autopilot::buildLine() {
     // pass (twice round the loop) so every point carries the speed it can still brake from.
     const float extra = extraGrip();
     const float lateral = lateralGrip + extra;
-    brakeDecel_ = brakeDecel + extra;
+    brakeDecel_ = brakeDecel * brakeFactor() + extra;
     cornerSpeed_.assign(n, maxSpeed);
     for (size_t i = 0; i < n; ++i) {
         const Vector3 before = pointAlong(i, -10.0f);
@@ -142,6 +142,25 @@ float Autopilot::extraGrip() const {
     const float extra = (front->gripCeiling() - referenceGrip) * kGravity;
     const float floor = -2.0f / 3.0f * std::min(lateralGrip, brakeDecel);
     return std::isfinite(extra) ? std::max(extra, floor) : 0.0f;
+}
+
+float Autopilot::brakeFactor() const {
+    constexpr float kGravity = 9.81f;
+    const VehicleControl* car = car_.get();
+    const Rigidbody* body = car != nullptr ? car->myRigidbody.get() : nullptr;
+    if (body == nullptr || body->mass() <= 0) return 1.0f;
+    const auto& w = car->carWheels.wheels;
+    float force = 0.0f;  // N the foot brakes give at the road
+    for (const Ref<WheelCollider>* ref : {&w.frontRightWC, &w.frontLeftWC, &w.backRightWC, &w.backLeftWC}) {
+        const WheelCollider* wc = ref->get();
+        if (wc == nullptr || wc->radius() <= 0) return 1.0f;
+        force += car->carSetting.brakePower * wc->brakeScale() / wc->radius();
+    }
+    // What the brakes can do, up to what the front tyres can take, over what the reference does.
+    const WheelCollider* front = w.frontRightWC.get();
+    const float brakes = std::min(force / body->mass(), front->gripCeiling() * kGravity);
+    const float f = brakes / referenceBraking;
+    return std::isfinite(f) && f > 0.0f ? std::clamp(f, 0.5f, 2.0f) : 1.0f;
 }
 
 Vector3 Autopilot::pointAlong(size_t index, float offset) const {

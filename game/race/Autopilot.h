@@ -51,6 +51,9 @@ public:
     float lateralGrip = 7.5f;       // m/s^2 the corner speed planner counts on
     float brakeDecel = 6.0f;        // m/s^2 the planner counts on when slowing for a corner
     float referenceGrip = 1.36f;    // front grip ceiling the two figures above are for
+    // Brakes that stop the car harder than the stock brakes of the garage's cars (their foot
+    // brakes are all set to this, m/s^2) let the planner brake that much later, up to the tyres.
+    float referenceBraking = 11.4f;
     float hardBrakeOver = 2.0f;     // m/s too fast before the brake pedal is used (it locks the wheels)
     float maxSpeed = 80.0f;         // m/s, cap of the planned speed
     bool useBoost = true;           // press boost on straights
@@ -97,6 +100,7 @@ private:
     void plan();
     void measureWheelbase(const VehicleControl& car);
     float extraGrip() const;  // m/s^2 the car's front grip ceiling gives above referenceGrip
+    float brakeFactor() const;  // the car's braking (brakes as upgraded, or its tyres) over referenceBraking
     Aim aimAhead(const VehicleControl& car, const Vector3& pos, float v, float lag) const;
     void avoidOpponent(const VehicleControl& car, const GameUI& ui, const Vector3& pos, float v, Aim& aim);
     void steerAt(const VehicleControl& car, const Aim& aim, float lag);

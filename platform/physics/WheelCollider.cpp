@@ -172,6 +172,17 @@ void WheelCollider::setTractionControl(float share) {
     tractionControl_ = share;
 }
 
+void WheelCollider::setBrakeScale(float scale) {
+    if (!std::isfinite(scale) || scale <= 0) {
+        Log::Warn("WheelCollider on '{}': brakeScale must be above 0, got {}; kept {}", gameObject().name, scale,
+                  brakeScale_);
+        return;
+    }
+    if (scale == brakeScale_) return;
+    brakeScale_ = scale;
+    inputChanged();
+}
+
 void WheelCollider::setMotorTorque(float nm) {
     if (!std::isfinite(nm)) {
         Log::Warn("WheelCollider on '{}': motorTorque must be finite; kept {}", gameObject().name, motorTorque_);

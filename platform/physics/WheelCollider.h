@@ -101,6 +101,14 @@ public:
     // 0 (default) off, up to 1.
     float tractionControl() const { return tractionControl_; }
     void setTractionControl(float share);
+    // The foot brake's strength: N*m at the wheel per unit of brake torque the car asks for
+    // (default 1). The car's brake setting is a figure of the game's tuning; this turns it into
+    // what the pads do, so that the brake setting and its upgrades stay below what the tyre can
+    // take. The hand brake is not scaled: it always locks the wheel.
+    float brakeScale() const { return brakeScale_; }
+    void setBrakeScale(float scale);
+    // The torque the brake applies this step: the hand brake's in full, the foot brake's scaled.
+    float appliedBrakeTorque() const { return handBrake_ ? brakeTorque_ : brakeTorque_ * brakeScale_; }
 
     // --- driving (written every step by the car) --------------------------------------------
     float motorTorque() const { return motorTorque_; }
@@ -153,6 +161,7 @@ private:
     float relaxationLength_ = 0.0f;
     bool antiLock_ = false;
     float tractionControl_ = 0.0f;
+    float brakeScale_ = 1.0f;
     bool handBrake_ = false;
     float motorTorque_ = 0.0f;
     float brakeTorque_ = 0.0f;

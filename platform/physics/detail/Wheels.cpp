@@ -296,7 +296,7 @@ void World::solveCar(BodyRec& b, float h) {
                 row.chassisK = w.kC;
                 row.limit = w.limitX * h;
                 row.targetOmega = floorOmega;
-                const float bound = wc.brakeTorque() * h;
+                const float bound = wc.appliedBrakeTorque() * h;
                 // A wheel below the anti-lock's floor (locked in the air, or just locked) is let go:
                 // its brake only ever slows it, so the tyre spins it back up to the road.
                 row.brakeLo = w.antiLockSlip >= 0 && floorOmega < 0 ? 0.0f : -bound;
@@ -318,7 +318,7 @@ void World::solveCar(BodyRec& b, float h) {
                 w.angularImpulse += (w.applyAt - ch.x).cross(j);
                 w.omega -= dl * r / w.inertia;
             } else if (braked) {
-                w.omega = tire::BrakeRow(w.omega, w.inertia, wc.brakeTorque(), h, w.lambdaB);
+                w.omega = tire::BrakeRow(w.omega, w.inertia, wc.appliedBrakeTorque(), h, w.lambdaB);
             }
             if (w.grounded) {
                 const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;

@@ -403,19 +403,25 @@ TEST_F(WheelTest, AntiLockKeepsBrakedWheelsRollingInACornerAndTheHandBrakeStillL
     struct Case {
         const char* name;
         bool antiLock, handBrake;
+        float brakeScale;  // the foot brake's N*m per unit asked; the hand brake is never scaled
         bool frontLocked, rearLocked;
     };
     const Case cases[] = {
-        {"plain brakes lock every wheel", false, false, true, true},
-        {"anti-lock keeps every wheel rolling", true, false, false, false},
-        {"the hand brake locks the back wheels past the anti-lock", true, true, false, true},
+        {"plain brakes lock every wheel", false, false, 1.0f, true, true},
+        {"anti-lock keeps every wheel rolling", true, false, 1.0f, false, false},
+        {"the hand brake locks the back wheels past the anti-lock", true, true, 1.0f, false, true},
+        {"a scaled-down foot brake cannot lock a wheel", false, false, 0.05f, false, false},
+        {"the hand brake locks the back wheels past the scale", false, true, 0.05f, false, true},
     };
     float x = -40.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         proving::BoxCar car = Car({x, 0, -2000});
         x += 20.0f;
-        for (WheelCollider* w : car.wheels) w->setAntiLock(c.antiLock);
+        for (WheelCollider* w : car.wheels) {
+            w->setAntiLock(c.antiLock);
+            w->setBrakeScale(c.brakeScale);
+        }
         car.wheels[2]->setHandBrake(c.handBrake);
         car.wheels[3]->setHandBrake(c.handBrake);
         Run(0.5f);
