@@ -141,13 +141,19 @@ const CarFiguresTable& SharedCarFigures() {
 }
 
 float GarageBars::Figure(Stat stat, const CarFigures& car, int level) {
-    const size_t i = static_cast<size_t>(std::clamp(level, 0, CarFigures::kLevels - 1));
-    switch (stat) {
-        case TopSpeed: return car.topSpeed[i];
-        case Acceleration: return car.zeroTo100[i];
-        case Braking: return car.braking[i];
-        default: return car.lateralG[i];
+    // A purchase only adds power, brake torque or steering lock, so it never makes the car worse:
+    // a level measured a shade worse than one below it (the proving ground's noise, a few
+    // hundredths) shows the better figure instead of a bar that shrinks after buying.
+    const int top = std::clamp(level, 0, CarFigures::kLevels - 1);
+    const bool higher = higherIsBetter(stat);
+    float best = 0.0f;
+    for (int l = 0; l <= top; ++l) {
+        const size_t i = static_cast<size_t>(l);
+        const float f = stat == TopSpeed ? car.topSpeed[i] : stat == Acceleration ? car.zeroTo100[i]
+                      : stat == Braking  ? car.braking[i]  : car.lateralG[i];
+        if (l == 0 || (higher ? f > best : f < best)) best = f;
     }
+    return best;
 }
 
 GarageBars GarageBars::Over(const std::vector<const CarFigures*>& cars) {

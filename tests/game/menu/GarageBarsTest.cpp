@@ -78,6 +78,30 @@ TEST(GarageBars, EachLevelMovesTheBarByItsFigureOverTheWholeGarage) {
                           bars.Fill(static_cast<GarageBars::Stat>(s), *car, level - 1));
 }
 
+TEST(GarageBars, APurchaseThatMeasuresAShadeWorseNeverShrinksTheBar) {
+    // The engine's few newtons more torque leave a traction-limited 0-100 where it was, and the
+    // proving ground's noise can read it 0.02 s slower: the garage keeps the better figure.
+    CarFigures noisy = slowCar();
+    noisy.zeroTo100 = {3.76f, 3.78f, 3.75f, 3.77f, 3.74f, 3.76f};
+    noisy.lateralG = {1.325f, 1.323f, 1.324f, 1.330f, 1.329f, 1.331f};
+    const CarFigures quick = quickCar();
+    const GarageBars bars = GarageBars::Over({&noisy, &quick});
+    const struct {
+        GarageBars::Stat stat;
+        int level;
+        float shown;
+    } cases[] = {
+        {GarageBars::Acceleration, 0, 3.76f}, {GarageBars::Acceleration, 1, 3.76f}, {GarageBars::Acceleration, 2, 3.75f},
+        {GarageBars::Acceleration, 3, 3.75f}, {GarageBars::Acceleration, 5, 3.74f}, {GarageBars::Handling, 1, 1.325f},
+        {GarageBars::Handling, 3, 1.330f},    {GarageBars::Handling, 4, 1.330f},    {GarageBars::Handling, 5, 1.331f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stat " << c.stat << " level " << c.level);
+        EXPECT_FLOAT_EQ(GarageBars::Figure(c.stat, noisy, c.level), c.shown);
+        EXPECT_GE(bars.Fill(c.stat, noisy, c.level), bars.Fill(c.stat, noisy, c.level - 1 < 0 ? 0 : c.level - 1));
+    }
+}
+
 TEST(GarageBars, StoredLevelsCountPurchases) {
     const struct {
         float stored;
