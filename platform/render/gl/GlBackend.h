@@ -226,6 +226,7 @@ private:
     gl::Framebuffer shadowFbo_;
     gl::Texture shadowTex_;
     int shadowRes_ = 0;
+    bool depthLaid_ = false;  // this frame's opaque depth is already in the target (pre-pass)
     bool blurValid_ = false;
     int blurWarmed_ = 0;  // 0 not asked, 1-2 warming (one program a frame), 3 warm
 

@@ -97,12 +97,14 @@ void GlBackend::Render(const RenderFrame& f) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         Group scene(debugGroups_, "scene");
+        depthLaid_ = false;
         if (q.depthPrepass && options_.depthPrepass && !f.opaque.empty()) depthPrepass(f);
         {
             const PassTimer timer(this, RenderStats::Opaque);
             drawItems(f, f.opaque, 0, false);
             if (!f.blobs.empty()) drawParticlesAndBlobs(f, true, false);
         }
+        depthLaid_ = false;
         {
             const PassTimer timer(this, RenderStats::Sky);
             drawSky(f);

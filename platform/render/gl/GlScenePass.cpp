@@ -175,6 +175,7 @@ void GlBackend::depthPrepass(const RenderFrame& f) {
                  static_cast<int>(count / 3), stats_.prepassDraws, stats_.prepassTriangles);
     }
     st_.colorWrite(true);
+    depthLaid_ = true;
 }
 
 void GlBackend::drawItems(const RenderFrame& f, std::span<const DrawItem> items, uint32_t firstSlot, bool translucent) {
@@ -202,7 +203,8 @@ void GlBackend::drawItems(const RenderFrame& f, std::span<const DrawItem> items,
             st_.depthWrite(false);
         } else {
             st_.blend(Blend::Off);
-            st_.depthWrite(true);
+            // After the pre-pass the depth is final: the shading pass only tests it.
+            st_.depthWrite(!depthLaid_);
         }
         st_.bindVertexArray(g->vao.get());
         glBindBufferRange(GL_UNIFORM_BUFFER, 1, drawUbo_.get(), static_cast<GLintptr>(s * drawStride_), sizeof(DrawUbo));
