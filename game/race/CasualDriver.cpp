@@ -49,6 +49,8 @@ void CasualDriver::Start() {
     traits_.tapAngle = r.range(3.0f, 6.0f);
     traits_.gripFeel = r.range(6.5f, 8.5f);
     traits_.brakeOver = r.range(1.25f, 1.5f);
+    traits_.anticipation = r.range(0.25f, 0.45f);
+    traits_.tapLength = r.range(0.14f, 0.26f);
     bind();
 }
 
@@ -212,12 +214,32 @@ void CasualDriver::drive() {
     }
 
     // Steering taps with a little hysteresis: a tap starts past the threshold and ends once the
-    // nose is back within half of it.
+    // nose is back within half of it. A person sees the nose swing and lets go as it comes round,
+    // not once it points there: it judges where the angle will be `anticipation` seconds on from
+    // how fast it moved over the last 0.1 s of what it saw.
+    constexpr size_t kRateSteps = 5;
+    float judged = acted.angle;
+    if (seenCount_ > lag + kRateSteps) {
+        const Seen& before = seen_[(seenHead_ + 2 * kDelaySteps - 1 - lag - kRateSteps) % kDelaySteps];
+        const float rate = (acted.angle - before.angle) / (static_cast<float>(kRateSteps) * dt);
+        judged += rate * traits_.anticipation;
+    }
+    // A tap is short: the button is let go after tapLength and pressed again only once the
+    // driver has seen what it did (a reaction time later), unless the bend needs it held.
     if (tap_ == 0) {
-        if (acted.angle > traits_.tapAngle) tap_ = 1;
-        else if (acted.angle < -traits_.tapAngle) tap_ = -1;
-    } else if (acted.angle * static_cast<float>(tap_) < traits_.tapAngle * 0.5f) {
-        tap_ = 0;
+        restTime_ += dt;
+        if (restTime_ >= traits_.reaction || std::fabs(judged) > 3.0f * traits_.tapAngle) {
+            if (judged > traits_.tapAngle) tap_ = 1;
+            else if (judged < -traits_.tapAngle) tap_ = -1;
+            tapTime_ = 0.0f;
+        }
+    } else {
+        tapTime_ += dt;
+        const bool bendNeedsIt = judged * static_cast<float>(tap_) > 3.0f * traits_.tapAngle;
+        if (judged * static_cast<float>(tap_) < traits_.tapAngle * 0.5f || (tapTime_ >= traits_.tapLength && !bendNeedsIt)) {
+            tap_ = 0;
+            restTime_ = 0.0f;
+        }
     }
     cam->CarSteer(static_cast<float>(tap_));
 

@@ -3,13 +3,15 @@
 // casual_wins bench). Where the Autopilot drives like a practised player on the best controls,
 // this one drives the way a casual player does on a phone:
 //   - the steering buttons only, as taps: full lock left, full lock right or nothing
-//     (VehicleCamera::CarSteer with -1, +1 or 0), and the accelerator held;
+//     (VehicleCamera::CarSteer with -1, +1 or 0) of 0.14-0.26 s, pressed again once it has seen
+//     what the last one did, and the accelerator held;
 //   - it looks at a point 12-25 m down the waypoints' centre line (further the faster it goes);
 //   - it sees everything 0.2 s late (a delay line of what it saw);
 //   - it lifts off when the road ahead bends sharply for its speed and brakes only when far too
 //     fast for it;
 //   - stuck against something it backs out for a moment, as a player would.
-// Seeded: `seed` draws this driver's look-ahead, reaction time, tap threshold and feel for grip,
+// Seeded: `seed` draws this driver's look-ahead, reaction time, tap threshold, tap length, how far
+// ahead it judges the swinging nose and its feel for grip,
 // so ten seeds are ten different drivers. It needs the "Buttons" layout (the launcher stores that
 // control scheme for it) and stops touching the controls when the player's race is over.
 // Put it on any object of a race scene. Main thread only.
@@ -41,6 +43,9 @@ public:
         float tapAngle = 4.0f;     // deg off the look-ahead point before a steering tap
         float gripFeel = 8.0f;     // m/s^2 of cornering it expects the car to hold
         float brakeOver = 1.35f;   // brakes only above this many times the speed it wants
+        float anticipation = 0.35f;  // s ahead it judges where the swinging nose will point
+        float tapLength = 0.2f;    // s a tap lasts unless the bend needs the button held
+
     };
     const Traits& traits() const { return traits_; }
     // What the last physics step did (tests, benches): -1, 0 or +1; pedal 0..1; brake pressed.
@@ -83,6 +88,8 @@ private:
     bool braking_ = false;
     bool tapped_ = false;
     bool released_ = false;
+    float tapTime_ = 0.0f;   // s the current tap has been held
+    float restTime_ = 0.0f;  // s since the last tap ended
     float stuckTime_ = 0.0f;
     float backOutTime_ = 0.0f;
 };
