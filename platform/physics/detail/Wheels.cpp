@@ -89,6 +89,20 @@ void limitDrive(WheelRec& w, float tread, float radius) {
     else if (w.drive < 0 && w.omega < cap) w.omega = std::min(cap, w.omega - w.drive);
 }
 
+constexpr float kAntiLockShare = 0.95f;  // the anti-lock holds the tyre just short of its peak
+
+// tire::PeakSlip (a bisection of 30 curve evaluations) for this wheel's curve, ceiling and share,
+// from the cache while they stay the same.
+float cachedPeakSlip(WheelRec::PeakSlipCache& cache, const WheelCollider& wc, float fraction) {
+    if (!(cache.curve == wc.forwardFriction()) || cache.ceiling != wc.gripCeiling() || cache.fraction != fraction) {
+        cache.curve = wc.forwardFriction();
+        cache.ceiling = wc.gripCeiling();
+        cache.fraction = fraction;
+        cache.slip = tire::PeakSlip(cache.curve, cache.ceiling, fraction);
+    }
+    return cache.slip;
+}
+
 }  // namespace
 
 void World::preTick(float h) {
@@ -190,7 +204,7 @@ void World::solveCar(BodyRec& b, float h) {
                 const btVector3 fw = basis * (w.forward * std::cos(steer) + w.right * std::sin(steer));
                 const float vx = ch.velocityAt(H).dot(fw);
                 const float slip =
-                    std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling(), wc.tractionControl()), kMaxAntiLockSlip);
+                    std::min(cachedPeakSlip(w.tractionPeak, wc, wc.tractionControl()), kMaxAntiLockSlip);
                 limitDrive(w, vx + std::copysign(slip * std::max(std::fabs(vx), kV0), w.drive), r);
             }
             continue;
@@ -248,9 +262,9 @@ void World::solveCar(BodyRec& b, float h) {
         const bool antiLock = wc.antiLock() && !wc.handBrake() && wc.brakeTorque() > 0 && std::fabs(vx) > 3.0f;
         const bool traction = wc.tractionControl() > 0 && w.drive != 0.0f;
         const float peakSlip =
-            antiLock ? std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling()), kMaxAntiLockSlip) : 0.0f;
+            antiLock ? std::min(cachedPeakSlip(w.antiLockPeak, wc, kAntiLockShare), kMaxAntiLockSlip) : 0.0f;
         const float driveSlip =
-            traction ? std::min(tire::PeakSlip(wc.forwardFriction(), wc.gripCeiling(), wc.tractionControl()), kMaxAntiLockSlip) : 0.0f;
+            traction ? std::min(cachedPeakSlip(w.tractionPeak, wc, wc.tractionControl()), kMaxAntiLockSlip) : 0.0f;
         const float u = w.omega * r;
         const float denom = std::max(std::fabs(vx), kV0);
         const float kappa = (u - vx) / denom;

@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RaycastHit.h"
+#include "platform/physics/WheelFrictionCurve.h"
 #include "platform/physics/WheelHit.h"
 #include "platform/physics/detail/GroundQuery.h"
 #include "platform/physics/detail/MeshCache.h"
@@ -150,6 +151,13 @@ struct WheelRec {
     float antiLockSlip = -1.0f; // this substep's anti-lock slip; < 0: the brake acts plainly
     float drive = 0.0f;         // rad/s the motor torque added to the spin this substep
     float tractionSlip = 0.0f;  // this substep's traction-control slip, signed like the drive; 0: off
+    // The curve's peak slips for the anti-lock and the traction control: they depend only on the
+    // wheel's forward curve, ceiling and share, so they are worked out again only when those change.
+    struct PeakSlipCache {
+        WheelFrictionCurve curve{};
+        float ceiling = -1.0f, fraction = -1.0f, slip = 0.0f;
+    };
+    PeakSlipCache antiLockPeak, tractionPeak;
     btRigidBody* ground = nullptr;
     btVector3 groundVelocity{0, 0, 0};
     GroundCache groundCache;    // the static scenery around the wheel's cast
