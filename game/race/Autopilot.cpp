@@ -1,5 +1,6 @@
 #include "game/race/Autopilot.h"
 
+#include "game/race/DriverBinding.h"
 #include "game/race/GameUI.h"
 #include "game/track/AIVehicle.h"
 #include "game/track/VehicleWay.h"
@@ -60,16 +61,8 @@ void Autopilot::Start() {
 }
 
 bool Autopilot::bind() {
-    if (!ui_) {
-        ui_ = gameObject().GetComponent<GameUI>();
-        if (!ui_) ui_ = FindObjectOfType<GameUI>();
-    }
-    GameUI* ui = ui_.get();
+    GameUI* ui = BindRaceView(gameObject(), ui_, camera_);
     if (ui == nullptr) return false;
-    if (!camera_) {
-        camera_ = ui->gameObject().GetComponent<VehicleCamera>();
-        if (!camera_) camera_ = FindObjectOfType<VehicleCamera>();
-    }
     VehicleControl* car = ui->playerScript.get();
     if (car == nullptr) {
         if (VehicleCamera* cam = camera_.get())
@@ -98,14 +91,9 @@ void Autopilot::buildLine() {
     Transform* start = tracker != nullptr ? tracker->startPoint.get() : nullptr;
     if (start == nullptr) return;
     // The chain from the start waypoint, as the tracker walks it, up to the marker that closes it.
-    Transform* w = start;
-    for (int guard = 0; w != nullptr && guard < 100000; ++guard) {
+    for (Transform* w : VehicleWay::Chain(start)) {
         line_.push_back(w->position());
         markers_.push_back(w);
-        const VehicleWay* way = w->gameObject().GetComponent<VehicleWay>();
-        Transform* next = way != nullptr ? way->way_next.get() : nullptr;
-        if (next == nullptr || next == start) break;
-        w = next;
     }
     const size_t n = line_.size();
     if (n < 3) return;

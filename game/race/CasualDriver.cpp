@@ -1,5 +1,6 @@
 #include "game/race/CasualDriver.h"
 
+#include "game/race/DriverBinding.h"
 #include "game/race/GameUI.h"
 #include "game/track/AIVehicle.h"
 #include "game/track/VehicleWay.h"
@@ -55,16 +56,8 @@ void CasualDriver::Start() {
 }
 
 bool CasualDriver::bind() {
-    if (!ui_) {
-        ui_ = gameObject().GetComponent<GameUI>();
-        if (!ui_) ui_ = FindObjectOfType<GameUI>();
-    }
-    GameUI* ui = ui_.get();
+    GameUI* ui = BindRaceView(gameObject(), ui_, camera_);
     if (ui == nullptr) return false;
-    if (!camera_) {
-        camera_ = ui->gameObject().GetComponent<VehicleCamera>();
-        if (!camera_) camera_ = FindObjectOfType<VehicleCamera>();
-    }
     VehicleControl* car = ui->playerScript.get();
     if (car == nullptr || camera_.get() == nullptr) return false;
     if (car != car_.get()) {
@@ -82,14 +75,7 @@ void CasualDriver::buildLine() {
     segment_.clear();
     AIVehicle* tracker = tracker_.get();
     Transform* start = tracker != nullptr ? tracker->startPoint.get() : nullptr;
-    Transform* w = start;
-    for (int guard = 0; w != nullptr && guard < 100000; ++guard) {
-        line_.push_back(w->position());
-        const VehicleWay* way = w->gameObject().GetComponent<VehicleWay>();
-        Transform* next = way != nullptr ? way->way_next.get() : nullptr;
-        if (next == nullptr || next == start) break;
-        w = next;
-    }
+    for (const Transform* w : VehicleWay::Chain(start)) line_.push_back(w->position());
     const size_t n = line_.size();
     segment_.resize(n);
     for (size_t i = 0; i < n; ++i) segment_[i] = planDistance(line_[i], line_[(i + 1) % n]);

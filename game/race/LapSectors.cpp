@@ -56,15 +56,11 @@ bool LapSectors::setUp() {
     if (!loop_.empty()) return true;
     GameUI* ui = controller();
     const AIVehicle* tracker = ui != nullptr ? ui->AIVehicleScript.get() : nullptr;
-    const Transform* start = tracker != nullptr ? tracker->startPoint.get() : nullptr;
+    Transform* start = tracker != nullptr ? tracker->startPoint.get() : nullptr;
     if (start == nullptr) return false;
-    const Transform* at = start;
-    for (int guard = 0; at != nullptr && guard < 4096; ++guard) {
+    for (const Transform* at : VehicleWay::Chain(start, 4096)) {
         waypoints_.push_back(at);
         loop_.push_back(at->position());
-        const VehicleWay* way = at->gameObject().GetComponent<VehicleWay>();
-        at = way != nullptr ? way->way_next.get() : nullptr;
-        if (at == start) break;
     }
     split_ = SplitsOf(loop_);
     return true;

@@ -51,4 +51,15 @@ bool VehicleWay::CheckChain(const Transform& start, std::string& reason, int max
     return false;
 }
 
+std::vector<Transform*> VehicleWay::Chain(Transform* start, int maxSteps) {
+    std::vector<Transform*> chain;
+    for (Transform* at = start; at != nullptr && static_cast<int>(chain.size()) < maxSteps;) {
+        chain.push_back(at);
+        const VehicleWay* way = at->gameObject().GetComponent<VehicleWay>();
+        at = way != nullptr ? way->way_next.get() : nullptr;
+        if (at == start) break;
+    }
+    return chain;
+}
+
 }  // namespace lap::game

@@ -17,6 +17,7 @@
 #include "platform/scene/Transform.h"
 
 #include <string>
+#include <vector>
 
 namespace lap::game {
 
@@ -46,6 +47,9 @@ public:
     // whose way_next is `start`. Otherwise false with `reason` saying where it broke, e.g.
     // "marker 7 has no way_next" or "walk from marker 1 loops at marker 3 without returning to 1".
     static bool CheckChain(const Transform& start, std::string& reason, int maxSteps = 100000);
+    // The markers from `start` along way_next in the follower's order, up to the one whose
+    // way_next is `start` (or where the chain breaks), at most `maxSteps`; empty without a start.
+    static std::vector<Transform*> Chain(Transform* start, int maxSteps = 100000);
 };
 
 }  // namespace lap::game

@@ -122,44 +122,34 @@ void Transform::renderPose(uint64_t lastStep, float t, Vector3& position, Quater
     position = pp + pr * Vector3::Scale(ps, lp);
 }
 
-bool Transform::blends(uint64_t& lastStep, float& factor) const {
+bool Transform::blendedPose(Vector3& position, Quaternion& rotation, Vector3& scale) const {
     const Engine* e = Engine::currentOrNull();
     if (e == nullptr) return false;
-    lastStep = e->time().lastFixedStep;
-    factor = e->time().interpolationFactor;
+    const uint64_t lastStep = e->time().lastFixedStep;
     for (const Transform* t = this; t != nullptr; t = t->parent_)
-        if (t->interpolating(lastStep)) return true;
+        if (t->interpolating(lastStep)) {
+            renderPose(lastStep, e->time().interpolationFactor, position, rotation, scale);
+            return true;
+        }
     return false;
 }
 
 Vector3 Transform::renderPosition() const {
-    uint64_t last = 0;
-    float f = 1.0f;
-    if (!blends(last, f)) return position();
     Vector3 p, s;
     Quaternion r;
-    renderPose(last, f, p, r, s);
-    return p;
+    return blendedPose(p, r, s) ? p : position();
 }
 
 Quaternion Transform::renderRotation() const {
-    uint64_t last = 0;
-    float f = 1.0f;
-    if (!blends(last, f)) return rotation();
     Vector3 p, s;
     Quaternion r;
-    renderPose(last, f, p, r, s);
-    return r;
+    return blendedPose(p, r, s) ? r : rotation();
 }
 
 Matrix4x4 Transform::renderMatrix() const {
-    uint64_t last = 0;
-    float f = 1.0f;
-    if (!blends(last, f)) return localToWorldMatrix();
     Vector3 p, s;
     Quaternion r;
-    renderPose(last, f, p, r, s);
-    return Matrix4x4::TRS(p, r, s);
+    return blendedPose(p, r, s) ? Matrix4x4::TRS(p, r, s) : localToWorldMatrix();
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {

@@ -97,9 +97,10 @@ private:
     void beforePoseWrite();
     bool interpolating(uint64_t lastStep) const { return prevStep_ != 0 && prevStep_ == lastStep && bornStep_ != prevStep_; }
     void renderPose(uint64_t lastStep, float t, Vector3& position, Quaternion& rotation, Vector3& scale) const;
-    // The current engine's last step and blend factor; false when nothing on the way to the root
-    // blends (most of a scene: drawn at its own pose, no extra work).
-    bool blends(uint64_t& lastStep, float& factor) const;
+    // The pose blended between the current engine's last two steps; false (and the pose left
+    // alone) when nothing on the way to the root blends (most of a scene: drawn at its own pose,
+    // no extra work).
+    bool blendedPose(Vector3& position, Quaternion& rotation, Vector3& scale) const;
     // The fixed step running now, numbered across every engine of the process; 0 between steps.
     inline static uint64_t sSteppingNow_ = 0;
 

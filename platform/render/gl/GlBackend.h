@@ -135,6 +135,7 @@ private:
     void drawItems(const RenderFrame& f, std::span<const DrawItem> items, uint32_t firstSlot, bool translucent);
     void shadowPass(const RenderFrame& f, uint32_t firstSlot);
     void depthPrepass(const RenderFrame& f);
+    void depthDraws(std::span<const DrawItem> items, uint32_t firstSlot, int& draws, int& triangles);
     void drawSky(const RenderFrame& f);
     void drawParticlesAndBlobs(const RenderFrame& f, bool blobsOnly, bool particlesOnly);
     void drawUiWorld(const RenderFrame& f);

@@ -129,8 +129,15 @@ void GlBackend::shadowPass(const RenderFrame& f, uint32_t firstSlot) {
     st_.useProgram(p->program.get());
     glUniformMatrix4fv(p->uLightViewProj, 1, GL_FALSE, f.shadow.viewProj.m);
     st_.polygonOffset(true, 2.0f, 4.0f);
+    depthDraws(f.shadowCasters, firstSlot, stats_.shadowDraws, stats_.shadowTriangles);
+    st_.polygonOffset(false);
+}
+
+// Draws `items` with the depth program in use: each item's per-draw block sits at slot
+// firstSlot + its index in the frame's uniform buffer.
+void GlBackend::depthDraws(std::span<const DrawItem> items, uint32_t firstSlot, int& draws, int& triangles) {
     uint32_t slot = firstSlot;
-    for (const DrawItem& d : f.shadowCasters) {
+    for (const DrawItem& d : items) {
         const uint32_t s = slot++;
         GpuMesh* g = mesh(*d.mesh);
         if (g == nullptr) continue;
@@ -141,9 +148,8 @@ void GlBackend::shadowPass(const RenderFrame& f, uint32_t firstSlot) {
         const uint32_t count = std::min(d.indexCount, g->indexCount - std::min(d.firstIndex, g->indexCount));
         if (count == 0) continue;
         drawCall(static_cast<GLsizei>(count), g->indexType, reinterpret_cast<void*>(d.firstIndex * isz),
-                 static_cast<int>(count / 3), stats_.shadowDraws, stats_.shadowTriangles);
+                 static_cast<int>(count / 3), draws, triangles);
     }
-    st_.polygonOffset(false);
 }
 
 // The opaque draws' depth alone, with the shadow map's depth program (the camera's matrix in
@@ -160,20 +166,7 @@ void GlBackend::depthPrepass(const RenderFrame& f) {
     st_.depthWrite(true);
     st_.blend(Blend::Off);
     st_.colorWrite(false);
-    uint32_t slot = 0;
-    for (const DrawItem& d : f.opaque) {
-        const uint32_t s = slot++;
-        GpuMesh* g = mesh(*d.mesh);
-        if (g == nullptr) continue;
-        st_.cull(!d.material->doubleSided);
-        st_.bindVertexArray(g->vao.get());
-        glBindBufferRange(GL_UNIFORM_BUFFER, 1, drawUbo_.get(), static_cast<GLintptr>(s * drawStride_), sizeof(DrawUbo));
-        const size_t isz = g->indexType == GL_UNSIGNED_SHORT ? 2 : 4;
-        const uint32_t count = std::min(d.indexCount, g->indexCount - std::min(d.firstIndex, g->indexCount));
-        if (count == 0) continue;
-        drawCall(static_cast<GLsizei>(count), g->indexType, reinterpret_cast<void*>(d.firstIndex * isz),
-                 static_cast<int>(count / 3), stats_.prepassDraws, stats_.prepassTriangles);
-    }
+    depthDraws(f.opaque, 0, stats_.prepassDraws, stats_.prepassTriangles);
     st_.colorWrite(true);
     depthLaid_ = true;
 }
