@@ -19,12 +19,15 @@ std::vector<Selectable*>& registry() {
 }
 uint64_t gEnableSerial = 0;
 
-bool centreOf(const Selectable& s, Vector2& out) {
+bool rectOf(const Selectable& s, Rect& out) {
     const RectTransform* rt = s.gameObject().GetComponent<RectTransform>();
     if (rt == nullptr || rt->layoutFrame() == 0 || rt->canvas() == nullptr) return false;
-    out = rt->screenRect().center();
+    out = rt->screenRect();
     return true;
 }
+
+// How far `p` lies outside [lo, hi] (0 inside).
+float outside(float p, float lo, float hi) { return p < lo ? lo - p : p > hi ? p - hi : 0.0f; }
 }  // namespace
 
 const std::vector<Selectable*>& Selectable::all() { return registry(); }
@@ -80,8 +83,9 @@ Selectable* Selectable::FindSelectable(MoveDirection dir) const {
         }
         case Navigation::Mode::Automatic: break;
     }
-    Vector2 from;
-    if (!centreOf(*this, from)) return nullptr;
+    Rect fromRect;
+    if (!rectOf(*this, fromRect)) return nullptr;
+    const Vector2 from = fromRect.center();
     Vector2 axis{0.0f, 0.0f};
     switch (dir) {
         case MoveDirection::Left: axis = {-1.0f, 0.0f}; break;
@@ -89,19 +93,26 @@ Selectable* Selectable::FindSelectable(MoveDirection dir) const {
         case MoveDirection::Up: axis = {0.0f, 1.0f}; break;
         case MoveDirection::Down: axis = {0.0f, -1.0f}; break;
     }
-    const Vector2 cross{-axis.y, axis.x};
+    const bool horizontal = axis.y == 0.0f;
     Selectable* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
+    float bestOffset = std::numeric_limits<float>::max();
     for (Selectable* s : registry()) {
         if (s == this || s->navigation.mode == Navigation::Mode::None || !s->IsInteractable()) continue;
-        Vector2 to;
-        if (!centreOf(*s, to)) continue;
-        const Vector2 d = to - from;
+        Rect toRect;
+        if (!rectOf(*s, toRect)) continue;
+        const Vector2 d = toRect.center() - from;
         const float along = Vector2::Dot(d, axis);
         if (along <= 0.5f) continue;  // not in that direction
-        const float score = along + 2.0f * std::fabs(Vector2::Dot(d, cross));
-        if (score < bestScore) {
+        // The sideways offset counts from this control's centre line to the nearest edge of the
+        // other: a wide button over two narrow ones (RESUME over RESTART and MENU) leads down to
+        // them, not past them to the next full-width row, whose centre lines up better.
+        const float offset = horizontal ? std::fabs(d.y) : std::fabs(d.x);
+        const float edge = horizontal ? outside(from.y, toRect.yMin(), toRect.yMax()) : outside(from.x, toRect.xMin(), toRect.xMax());
+        const float score = along + 2.0f * edge;
+        if (score < bestScore || (score == bestScore && offset < bestOffset)) {
             bestScore = score;
+            bestOffset = offset;
             best = s;
         }
     }

@@ -243,6 +243,42 @@ TEST_F(UiFixture, KeyboardFocusNavigatesAGridAndSubmits) {
     EXPECT_EQ(pressed.size(), 1u);
 }
 
+// A wide button over a row of two narrow ones over wide rows (the pause panel: RESUME, then
+// RESTART and MENU, then the SOUND and MUSIC rows): the arrows step through every row in turn
+// and never jump over the narrow pair to the wide row whose centre lines up better.
+TEST_F(UiFixture, ArrowsStepOntoNarrowButtonsUnderAWideOne) {
+    GameObject* canvas = CreateCanvas(scene(), "pause");
+    const auto add = [&](const char* name, Vector2 at, Vector2 size) {
+        return CreateButton(*canvas, name, name, Place::At({0.5f, 1.0f}, at, size, {0.5f, 1.0f}));
+    };
+    add("Resume", {0, -190}, {640, 120})->autoFocus = true;
+    add("Restart", {-165, -340}, {310, 110});
+    add("Menu", {165, -340}, {310, 110});
+    add("Sound", {0, -500}, {640, 80});
+    add("Music", {0, -600}, {640, 80});
+    frame();
+    struct Step {
+        KeyCode key;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {KeyCode::DownArrow, "Resume"},  // the first key shows the focus on the primary button
+        {KeyCode::DownArrow, "Restart"}, // of two equally near, the one nearer the centre line (a tie: the first)
+        {KeyCode::RightArrow, "Menu"},   {KeyCode::DownArrow, "Sound"},
+        {KeyCode::DownArrow, "Music"},   {KeyCode::UpArrow, "Sound"},
+        {KeyCode::UpArrow, "Restart"},   {KeyCode::UpArrow, "Resume"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << static_cast<int>(st.key) << " -> " << st.expected);
+        script->SetKey(st.key, true);
+        frame();
+        script->SetKey(st.key, false);
+        frame();
+        ASSERT_NE(ui->eventSystem().currentSelected(), nullptr);
+        EXPECT_EQ(ui->eventSystem().currentSelected()->gameObject().name, st.expected);
+    }
+}
+
 TEST_F(UiFixture, ClosingAPanelRefocusesItsOpenerAndSlidersTakeLeftRight) {
     GameObject* canvas = CreateCanvas(scene(), "menu");
     Button* settings = CreateButton(*canvas, "Settings", "Settings", Place::At({0.5f, 0.5f}, {0, -300}, {400, 120}));
