@@ -1,5 +1,6 @@
 #include "content/outreach/Outreach.h"
 
+#include "game/menu/MainMenu.h"
 #include "platform/core/DataPath.h"
 #include "platform/services/UrlCheck.h"
 
@@ -135,7 +136,12 @@ std::string read(const json& doc, HouseAdsConfig& c) {
                 if (h.formats.empty()) return "field \"" + at + ".formats\" is missing";
                 if (h.headline.empty()) return "field \"" + at + ".headline\" is missing";
                 if (!knownPattern(h.pattern)) return "field \"" + at + ".pattern\" must be stripes, chevrons, rings or checker";
-                if (!h.link.empty() && !CheckHttpLink(h.link)) return "field \"" + at + ".link\" is not an http(s) link";
+                if (std::string_view(h.link).starts_with(HouseAds::kGameLinkScheme)) {
+                    if (!game::MainMenu::KnowsPlace(std::string_view(h.link).substr(HouseAds::kGameLinkScheme.size())))
+                        return "field \"" + at + ".link\" names no place of the game (garage, levels, hard, freestyle)";
+                } else if (!h.link.empty() && !CheckHttpLink(h.link)) {
+                    return "field \"" + at + ".link\" is not an http(s) link nor a game: place";
+                }
                 c.creatives.push_back(std::move(h));
             }
         } else {

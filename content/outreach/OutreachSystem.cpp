@@ -4,6 +4,7 @@
 #include "game/outreach/LocalAchievements.h"
 #include "content/outreach/Outreach.h"
 #include "game/menu/MainMenu.h"
+#include "game/menu/ModalLayer.h"
 #include "game/outreach/RewardItems.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
@@ -19,6 +20,16 @@ void refreshMenuMoney() {
     if (Camera* cam = Camera::main())
         if (game::MainMenu* menu = cam->GetComponent<game::MainMenu>()) menu->RefreshMoneyText();
 }
+
+// A house ad's "game:<place>" link: the menu opens that place, over none of its dialogs (the
+// ad may have been opened from one, the rewards panel say). Outside the menu it does nothing.
+void openGamePlace(std::string_view place) {
+    Camera* cam = Camera::main();
+    game::MainMenu* menu = cam != nullptr ? cam->GetComponent<game::MainMenu>() : nullptr;
+    if (menu == nullptr || !game::MainMenu::KnowsPlace(place)) return;
+    for (game::ModalLayer* layer : FindObjectsOfType<game::ModalLayer>()) layer->CloseAll();
+    menu->ShowPlace(place);
+}
 }  // namespace
 
 OutreachSystem::OutreachSystem(Engine& engine) : engine_(engine) {
@@ -26,6 +37,7 @@ OutreachSystem::OutreachSystem(Engine& engine) : engine_(engine) {
         HouseAdsLoad load = LoadHouseAdsConfig(DefaultHouseAdsFile());
         if (!load.ok()) Log::Warn("{}", load.error);
         house_ = std::make_unique<HouseAds>(std::move(load.config));
+        house_->SetGameLinkHandler(openGamePlace);
         house_->Install();
     }
     if (Services::achievements() == nullptr) {

@@ -660,6 +660,31 @@ void MainMenu::EraseSave() {
     SceneManager::LoadScene(0);
 }
 
+namespace {
+constexpr std::string_view kPlaces[] = {"garage", "levels", "hard", "freestyle"};
+constexpr int kFreeStyleLevel = 8;
+}  // namespace
+
+bool MainMenu::KnowsPlace(std::string_view place) {
+    return std::find(std::begin(kPlaces), std::end(kPlaces), place) != std::end(kPlaces);
+}
+
+bool MainMenu::ShowPlace(std::string_view place) {
+    if (!KnowsPlace(place)) return false;
+    SettingActive(false);
+    setActive(GamePanels.NotEnoughMoneyPanel, false);
+    if (place == "garage") {
+        CurrentPanel(static_cast<int>(ePanels::CarGaragePan));
+        UpgradeText();
+        return true;
+    }
+    CurrentPanel(static_cast<int>(ePanels::LevelsPan));
+    if (place == "hard") setToggle(Hard, true);
+    if (place == "freestyle" && !LevelLocked(kFreeStyleLevel) && kFreeStyleLevel < static_cast<int>(levelSettings.size()))
+        currentLevel(kFreeStyleLevel);
+    return true;
+}
+
 void MainMenu::SettingActive(bool activePanelShown) { setActive(GamePanels.Settings, activePanelShown); }
 
 void MainMenu::ClickRateButton() {

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lap {
@@ -209,6 +210,14 @@ public:
     void ClickLeaderboard();
     void ShareOnFacebook();
 
+    // ---- places the game's own ads lead to ------------------------------------------------------------
+    // Opens one of the menu's places over whatever shows (the settings panel and the not-enough-
+    // money message close; other dialogs are the caller's): "garage" (the garage, as its button
+    // opens it), "levels" (the track list), "hard" (the track list with Hard chosen), "freestyle"
+    // (the track list with the stunt arena selected when it is unlocked). False for any other
+    // text, which changes nothing.
+    bool ShowPlace(std::string_view place);
+    static bool KnowsPlace(std::string_view place);
     // ---- helpers (also for tests) -------------------------------------------------------------------
     // The Details on the model of car `car` (null when the index or the model has none).
     Details* DetailsOf(int car) const;

@@ -11,6 +11,11 @@ bool ModalLayer::AnyDialogOpen() const {
     return false;
 }
 
+void ModalLayer::CloseAll() {
+    for (const Ref<GameObject>& d : dialogs)
+        if (GameObject* g = d.get(); g != nullptr && g->activeSelf()) g->SetActive(false);
+}
+
 void ModalLayer::LateUpdate() {
     if (ui::CanvasGroup* g = underlay.get()) g->interactable = !AnyDialogOpen();
 }

@@ -24,6 +24,8 @@ public:
     std::vector<Ref<GameObject>> dialogs;
 
     bool AnyDialogOpen() const;
+    // Closes every dialog (the game's own ads lead the player elsewhere in the menu).
+    void CloseAll();
     void LateUpdate() override;
 };
 

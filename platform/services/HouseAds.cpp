@@ -22,6 +22,7 @@ HouseAdsConfig HouseAdsConfig::BuiltIn() {
     a.headline = "NIGHT RUN";
     a.body = "Eight tracks, one lap, one rival. Beat the clock.";
     a.callToAction = "RACE NOW";
+    a.link = "game:levels";
     a.pattern = "stripes";
     a.videoSeconds = 15.0f;
     c.creatives.push_back(a);
@@ -31,6 +32,7 @@ HouseAdsConfig HouseAdsConfig::BuiltIn() {
     b.headline = "FRESH PAINT";
     b.body = "New body and tyre styles are waiting in the garage.";
     b.callToAction = "OPEN GARAGE";
+    b.link = "game:garage";
     b.accent = Color::Hex(0x35C2FF);
     b.background = Color::Hex(0x10243A);
     b.pattern = "chevrons";
@@ -558,14 +560,21 @@ void HouseAds::bannerShown(const BannerState& state) {
                 });
 }
 
-void HouseAds::openLink(const HouseCreative* creative) const {
-    if (creative == nullptr || creative->link.empty()) return;
+bool HouseAds::openLink(const HouseCreative* creative) const {
+    if (creative == nullptr || creative->link.empty()) return false;
+    const std::string_view link = creative->link;
+    if (link.starts_with(kGameLinkScheme)) {
+        if (!gameLinks_) return false;
+        gameLinks_(link.substr(kGameLinkScheme.size()));
+        return true;
+    }
     const LinkCheck check = CheckHttpLink(creative->link);
     if (!check) {
         Log::Warn("house ads: creative '{}' has an unusable link: {}", creative->id, check.reason);
-        return;
+        return false;
     }
     if (LinkOpener* links = Services::links()) links->Open(*check.url);
+    return false;
 }
 
 void HouseAds::startService(bool fallback) {
@@ -759,19 +768,26 @@ void HouseAds::CloseFullScreen() {
 
 void HouseAds::ClickFullScreen() {
     if (!fullScreen_ || !session_) return;
-    openLink(fullScreen_->creative);
+    const bool inGame = openLink(fullScreen_->creative);
     if (fullScreen_->fromFallback) {
         post(session_->owner, [l = session_->listener, id = fullScreen_->placementOrUnit] {
             if (l) l->OnFallbackShowClick(id);
         });
-        return;
+    } else {
+        FullScreenEvents* ev = session_->interstitial ? &session_->interstitial->events : &session_->rewarded->events;
+        std::shared_ptr<void> keep =
+            session_->interstitial ? std::shared_ptr<void>(session_->interstitial) : std::shared_ptr<void>(session_->rewarded);
+        post(session_->owner, [ev, keep] {
+            if (ev->OnAdClicked) ev->OnAdClicked();
+        });
     }
-    FullScreenEvents* ev = session_->interstitial ? &session_->interstitial->events : &session_->rewarded->events;
-    std::shared_ptr<void> keep =
-        session_->interstitial ? std::shared_ptr<void>(session_->interstitial) : std::shared_ptr<void>(session_->rewarded);
-    post(session_->owner, [ev, keep] {
-        if (ev->OnAdClicked) ev->OnAdClicked();
-    });
+    if (!inGame) return;
+    // The game's screen is already behind the ad; close it unless that would cost the player
+    // something (a rewarded video before it has paid is closed only by the player).
+    Tick();
+    if (!fullScreen_) return;
+    const bool mayClose = fullScreen_->format == AdFormat::Rewarded ? fullScreen_->rewardGranted : fullScreen_->canClose;
+    if (mayClose) endSession();
 }
 
 void HouseAds::ClickBanner(int id) {

@@ -26,6 +26,10 @@
 //     (queued before the close). The fallback reports Completed or Skipped when it closes.
 //   - A click on a banner or the call-to-action opens the creative's link through the link opener
 //     (only a checked http(s) link; see UrlCheck.h) and reports the click.
+//   - A link "game:<place>" is one of the game's own screens (the house ads promote the game
+//     itself): a click hands <place> to the game-link handler instead of a browser, and a
+//     full-screen ad that may close by then (an interstitial whose close button is up, a rewarded
+//     ad that has paid) closes, so the player lands where its button said.
 // Main thread only.
 #include "platform/core/Color.h"
 #include "platform/services/AdsSdk.h"
@@ -53,7 +57,7 @@ struct HouseCreative {
     Color accent = Color::Hex(0xFF6A1F);
     Color ink = Color::Hex(0xF4F6FC);
     std::string pattern = "stripes";  // "stripes", "chevrons", "rings", "checker"
-    std::string link;                 // opened on a click when it passes CheckHttpLink; may be empty
+    std::string link;                 // http(s) (CheckHttpLink) or "game:<place>"; may be empty
     float videoSeconds = 15.0f;       // rewarded: length of the promotion
 
     bool serves(AdFormat f) const;
@@ -81,6 +85,9 @@ class HouseAds {
 public:
     using Clock = std::function<double()>;
     static constexpr std::string_view kConsentKey = "ads:consent";
+    static constexpr std::string_view kGameLinkScheme = "game:";
+    // Takes the <place> of a clicked "game:<place>" link; called on the main thread from the click.
+    using GameLinkHandler = std::function<void(std::string_view place)>;
 
     explicit HouseAds(HouseAdsConfig config, Clock clock = {});
     ~HouseAds();  // uninstalls itself from Services when installed
@@ -94,6 +101,8 @@ public:
     void Install();
     void Uninstall();
     const HouseAdsConfig& config() const { return config_; }
+    // Where "game:" links go (none: such a click only reports the click).
+    void SetGameLinkHandler(GameLinkHandler handler) { gameLinks_ = std::move(handler); }
 
     // --- what the views show -------------------------------------------------------------------
     struct BannerState {
@@ -169,7 +178,8 @@ private:
     const HouseCreative* nextCreative(AdFormat format);
     void post(AdOwnerToken owner, std::function<void()> event);
     int deliver();
-    void openLink(const HouseCreative* creative) const;
+    // Opens the creative's link; true when it was a game link that reached the handler.
+    bool openLink(const HouseCreative* creative) const;
     BannerState* bannerState(int id);
     void destroyBanner(int id);
     void completeLoad(PendingLoad& load);
@@ -185,6 +195,7 @@ private:
 
     HouseAdsConfig config_;
     Clock clock_;
+    GameLinkHandler gameLinks_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // handles watch it: a dead network is ignored
     std::unique_ptr<Sdk> sdk_;
     std::unique_ptr<Fallback> fallback_;

@@ -244,6 +244,45 @@ TEST(MenuStartup, TheStartingSelectionIsNeverALockedLevel) {
     }
 }
 
+// The places the game's own ads lead to open over the settings panel and the money message; the
+// stunt arena is selected only when it is open, and a text the menu does not know changes nothing.
+TEST(MenuStartup, PlacesTheGamesAdsLeadTo) {
+    struct Case {
+        const char* place;
+        int unlocked;  // "CurrentLevelUnlocked"
+        bool shown;
+        bool garage, levels, hard;
+        int selected;
+    };
+    const Case cases[] = {
+        {"garage", 0, true, true, false, false, 0},
+        {"levels", 0, true, false, true, false, 0},
+        {"hard", 0, true, false, true, true, 0},
+        {"freestyle", 0, true, false, true, false, 0},  // the arena is locked: the selection stays
+        {"freestyle", 8, true, false, true, false, 8},
+        {"moon", 0, false, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.place << ", unlocked " << c.unlocked);
+        MenuHarness h;
+        Keys::CurrentLevelUnlocked.set(c.unlocked);
+        h.OpenMenu();
+        MainMenu& m = *h.menu();
+        m.currentLevel(0);
+        m.SettingActive(true);
+        m.GamePanels.NotEnoughMoneyPanel->SetActive(true);
+        EXPECT_EQ(m.ShowPlace(c.place), c.shown);
+        h.Frames(1);
+        EXPECT_EQ(m.GamePanels.Settings->activeSelf(), !c.shown);
+        EXPECT_EQ(m.GamePanels.NotEnoughMoneyPanel->activeSelf(), !c.shown);
+        EXPECT_EQ(m.GamePanels.CarGarage->activeInHierarchy(), c.garage);
+        EXPECT_EQ(m.GamePanels.LevelChooser->activeInHierarchy(), c.levels);
+        EXPECT_EQ(isOn(h, "Hard"), c.hard);
+        EXPECT_EQ(Keys::GameMode.get(), c.hard ? "Hard" : "Easy");
+        EXPECT_EQ(m.currentLevelNumber, c.selected);
+    }
+}
+
 TEST(MenuStartup, StarsAndBestTimes) {
     const Color yellow{1.0f, 0.92156863f, 0.015686275f, 1.0f};
     struct Case {

@@ -7,6 +7,7 @@
 #include "content/outreach/HouseAdsOverlay.h"
 #include "content/outreach/OutreachSystem.h"
 #include "game/menu/MainMenu.h"
+#include "game/menu/ModalLayer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/input/InputSystem.h"
@@ -18,6 +19,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,15 @@ void OpenMenu(lap::test::OutreachWorld& world, ScriptedInput** keys = nullptr) {
     e.RegisterScene(content::MakeMenuSceneDef());
     e.LoadSceneNow(1);
     world.Frames(2);
+}
+
+// The menu with the house ads, past the first run's consent form (null if it could not get there).
+outreach::OutreachSystem* OpenMenuPastConsent(lap::test::OutreachWorld& world) {
+    OpenMenu(world);
+    auto* sys = world.engine().GetSystem<outreach::OutreachSystem>();
+    if (sys == nullptr || sys->house() == nullptr || !ui::Button::PressByName("ConsentAccept")) return nullptr;
+    world.Frames(30);
+    return sys;
 }
 
 }  // namespace
@@ -81,6 +92,48 @@ TEST(MenuWithHouseAds, BannerShowsAndARewardedVideoPaysIntoTheMenu) {
     world.Frames(2);
     EXPECT_EQ(sys->house()->fullScreen(), nullptr);
     EXPECT_EQ(world.money() - money0, 1000);
+}
+
+// The game's own ads lead where their buttons say: the banner's button and, once the video has
+// paid, the video's button open that place of the menu, and the video and the rewards panel it
+// was watched from close.
+TEST(MenuWithHouseAds, APromotionsButtonOpensThePlaceItNames) {
+    lap::test::OutreachWorld world;
+    outreach::OutreachSystem* sys = OpenMenuPastConsent(world);
+    ASSERT_NE(sys, nullptr);
+    MainMenu* menu = FindObjectOfType<MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    // Whether the menu shows the place a creative's link names.
+    const auto showsPlaceOf = [&](const HouseCreative& c) {
+        const std::string_view place = std::string_view(c.link).substr(HouseAds::kGameLinkScheme.size());
+        if (place == "garage") return menu->GamePanels.CarGarage->activeInHierarchy();
+        if (!menu->GamePanels.LevelChooser->activeInHierarchy()) return false;
+        return place != "hard" || (menu->Hard && menu->Hard->isOn());
+    };
+    const HouseAds::BannerState* banner = sys->house()->shownBanner();
+    ASSERT_TRUE(banner != nullptr && banner->creative != nullptr);
+    const HouseCreative bannerAd = *banner->creative;
+    ASSERT_TRUE(bannerAd.link.starts_with(HouseAds::kGameLinkScheme)) << bannerAd.id;
+    EXPECT_FALSE(showsPlaceOf(bannerAd));
+    ASSERT_TRUE(ui::Button::PressByName("BannerAd"));
+    world.Frames(2);
+    EXPECT_TRUE(showsPlaceOf(bannerAd)) << bannerAd.id;
+
+    menu->CurrentPanel(static_cast<int>(MainMenu::ePanels::MenuPan));
+    ASSERT_TRUE(ui::Button::PressByName("FreeCoinsButton"));
+    world.Frames(2);
+    ASSERT_TRUE(ui::Button::PressByName("Button_Watch"));
+    world.Frames(1);
+    const HouseAds::FullScreenState* fs = sys->house()->fullScreen();
+    ASSERT_TRUE(fs != nullptr && fs->creative != nullptr);
+    const HouseCreative videoAd = *fs->creative;
+    ASSERT_TRUE(videoAd.link.starts_with(HouseAds::kGameLinkScheme)) << videoAd.id;
+    world.Frames(static_cast<int>(fs->duration * 60.0f) + 30);
+    ASSERT_TRUE(ui::Button::PressByName("AdCallToAction"));
+    world.Frames(2);
+    EXPECT_EQ(sys->house()->fullScreen(), nullptr) << "the video had paid: it closes";
+    EXPECT_TRUE(showsPlaceOf(videoAd)) << videoAd.id;
+    EXPECT_FALSE(FindObjectOfType<ModalLayer>()->AnyDialogOpen()) << "the rewards panel closed too";
 }
 
 // The back key on the main panel quits the game, but not while the consent form or a video covers

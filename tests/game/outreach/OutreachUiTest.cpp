@@ -373,6 +373,8 @@ TEST(HouseAdsConfigFile, TheShippedPromotionsAreReadAsTheyStand) {
         for (const HouseCreative& c : l.config.creatives) served = served || c.serves(f);
         EXPECT_TRUE(served) << AdFormatName(f);
     }
+    // Every call to action leads somewhere: the game's own promotions to the place they name.
+    for (const HouseCreative& c : l.config.creatives) EXPECT_TRUE(c.link.starts_with(HouseAds::kGameLinkScheme)) << c.id;
     ASSERT_EQ(l.config.fallbackPlacements.size(), 2u);
     EXPECT_EQ(l.config.fallbackPlacements[0].id, "Android_Interstitial");
     EXPECT_EQ(l.config.fallbackPlacements[1].format, AdFormat::Rewarded);
@@ -390,6 +392,8 @@ TEST(HouseAdsConfigFile, FaultsGiveTheBuiltInPromotionsAndNameTheField) {
          R"({"creatives": [{"id": "a", "formats": ["banner"], "headline": "A"}, {"id": "a", "formats": ["banner"], "headline": "B"}]})",
          "creatives[1].id"},
         {"script link", R"({"creatives": [{"id": "a", "formats": ["banner"], "headline": "A", "link": "javascript:x"}]})",
+         "creatives[0].link"},
+        {"a place the game lacks", R"({"creatives": [{"id": "a", "formats": ["banner"], "headline": "A", "link": "game:moon"}]})",
          "creatives[0].link"},
         {"video too long", R"({"creatives": [{"id": "a", "formats": ["rewarded"], "headline": "A", "videoSeconds": 600}]})",
          "creatives[0].videoSeconds"},

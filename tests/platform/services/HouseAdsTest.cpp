@@ -393,6 +393,70 @@ TEST_F(Net, ClicksOpenOnlyACheckedCreativeLink) {
     EXPECT_TRUE(log.contains("creative 'bad' has an unusable link"));
 }
 
+// A "game:" link goes to the game, never to the browser; the full-screen ad then closes when it
+// may: an interstitial once its close button is up, a rewarded video once it has paid.
+TEST_F(Net, GameLinksGoToTheGameAndCloseTheAdWhenItMayClose) {
+    HouseAdsConfig c;
+    HouseCreative promo = creative("promo", {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded}, 5.0f);
+    promo.link = "game:garage";
+    c.creatives = {promo};
+    c.loadSeconds = 0.5f;
+    c.interstitialCloseSeconds = 2.0f;
+    Make(c);
+    std::vector<std::string> places;
+    house->SetGameLinkHandler([&](std::string_view place) { places.emplace_back(place); });
+    Start();
+
+    auto view = house->sdk().CreateBannerView("unit-b", AdSize::AnchoredAdaptiveFullWidth(), AdPosition::Top);
+    view->events.owner = owner;
+    view->LoadAd({});
+    Advance(1.0);
+    view->Show();
+    house->ClickBanner(house->shownBanner()->id);
+    EXPECT_EQ(places, std::vector<std::string>{"garage"});
+    EXPECT_TRUE(links.opened().empty());
+
+    struct Case {
+        const char* name;
+        bool rewarded;
+        double watched;  // seconds before the click
+        bool closes;
+    };
+    const Case cases[] = {
+        {"interstitial before its close button", false, 1.0, false},
+        {"interstitial with its close button up", false, 2.5, true},
+        {"rewarded before it has paid", true, 2.0, false},
+        {"rewarded that has paid", true, 5.5, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        places.clear();
+        int rewards = 0;
+        if (k.rewarded) {
+            auto ad = LoadRewarded();
+            ASSERT_TRUE(ad);
+            ad->Show([&](const AdReward&) { ++rewards; });
+        } else {
+            auto ad = LoadInterstitial();
+            ASSERT_TRUE(ad);
+            ad->Show();
+        }
+        Advance(k.watched);
+        house->ClickFullScreen();
+        Advance(0.0);
+        EXPECT_EQ(places, std::vector<std::string>{"garage"});
+        EXPECT_EQ(house->fullScreen() == nullptr, k.closes);
+        if (house->fullScreen() != nullptr) {
+            Advance(6.0);
+            house->CloseFullScreen();
+            Advance(0.0);
+        }
+        ASSERT_EQ(house->fullScreen(), nullptr);
+        EXPECT_EQ(rewards, k.rewarded ? 1 : 0);  // the click never costs the reward
+    }
+    EXPECT_TRUE(links.opened().empty());
+}
+
 TEST_F(Net, InspectorListsTheUnits) {
     Start();
     auto view = house->sdk().CreateBannerView("unit-b", AdSize::AnchoredAdaptiveFullWidth(), AdPosition::Bottom);
