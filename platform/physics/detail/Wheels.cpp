@@ -3,6 +3,13 @@
 // cast each wheel, add the suspension impulses to the prediction, spin the wheels with drive and
 // damping, work out the friction limits from the slips, then solve the tyre and brake rows as
 // bounded velocity constraints (Gauss-Seidel) and hand only the resulting impulses to Bullet.
+//
+// Cars whose wheels all stand on static ground share nothing during their solve, so they are
+// solved a few at a time with their rows taken in step (a row of one car, then the same row of
+// the next): each row waits on the one before it in its own car, and the processor works on the
+// other cars' rows meanwhile. Every car's arithmetic is the same as when solved alone, so the
+// results are the same bit for bit. A car with a wheel on a body (another car, a prop, a moving
+// platform) is solved on its own in its turn, as that body's velocity is read and changed.
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -13,9 +20,33 @@
 #include "platform/scene/GameObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lap::physics_detail {
+
+// The predicted chassis motion the rows work against.
+struct Chassis {
+    btVector3 x{0, 0, 0};  // centre of mass
+    btVector3 v{0, 0, 0}, w{0, 0, 0};
+    float invMass = 0;
+    btMatrix3x3 invI;
+    btVector3 velocityAt(const btVector3& p) const { return v + w.cross(p - x); }
+    float denominator(const btVector3& p, const btVector3& dir) const {
+        const btVector3 rn = (p - x).cross(dir);
+        return invMass + rn.dot(invI * rn);
+    }
+    void apply(const btVector3& impulse, const btVector3& p) {
+        v += impulse * invMass;
+        w += invI * (p - x).cross(impulse);
+    }
+};
+
+// One car's substep in the wheel solve.
+struct CarSolve {
+    BodyRec* body = nullptr;
+    Chassis ch;
+};
 
 namespace {
 
@@ -64,23 +95,6 @@ struct GroundSink final : CastSink {
     }
 };
 
-// The predicted chassis motion the rows work against.
-struct Chassis {
-    btVector3 x{0, 0, 0};  // centre of mass
-    btVector3 v{0, 0, 0}, w{0, 0, 0};
-    float invMass = 0;
-    btMatrix3x3 invI;
-    btVector3 velocityAt(const btVector3& p) const { return v + w.cross(p - x); }
-    float denominator(const btVector3& p, const btVector3& dir) const {
-        const btVector3 rn = (p - x).cross(dir);
-        return invMass + rn.dot(invI * rn);
-    }
-    void apply(const btVector3& impulse, const btVector3& p) {
-        v += impulse * invMass;
-        w += invI * (p - x).cross(impulse);
-    }
-};
-
 // Takes back what this substep's drive spun the wheel past `tread` (m/s), never more than the drive
 // gave, so the traction control never brakes a wheel.
 void limitDrive(WheelRec& w, float tread, float radius) {
@@ -103,9 +117,69 @@ float cachedPeakSlip(WheelRec::PeakSlipCache& cache, const WheelCollider& wc, fl
     return cache.slip;
 }
 
+// A row's impulse change `dl` along `dir`, applied to the chassis at the contact and kept for Bullet.
+void pushRow(Chassis& ch, WheelRec& w, const btVector3& dir, float dl) {
+    const btVector3 j = dir * dl;
+    ch.apply(j, w.applyAt);
+    w.linearImpulse += j;
+    w.angularImpulse += (w.applyAt - ch.x).cross(j);
+}
+
+// One pass over a wheel's rows: the tyre's forward row (with the brake, when braked), then its
+// sideways row, each applied to the predicted chassis at once (Gauss-Seidel).
+void solveWheelRows(Chassis& ch, WheelRec& w, float h) {
+    const WheelCollider& wc = *w.wc;
+    const float r = wc.radius();
+    const bool braked = wc.brakeTorque() > 0;
+    // Anti-lock: the slowest spin allowed is the road speed less the curve's peak slip.
+    const float roadX = w.grounded ? (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f) : 0.0f;
+    const float floorOmega = w.antiLockSlip >= 0 ? roadX * (1.0f - w.antiLockSlip) / r : 0.0f;
+    if (w.grounded && braked) {
+        // Tyre and brake together: a brake that can hold the wheel locks it (or holds it at
+        // the anti-lock's floor) and the tyre then stops the chassis itself; solved apart,
+        // a light wheel would soak up most of each pass and a braked car would creep.
+        tire::TreadBrake row;
+        row.vx = roadX;
+        row.radius = r;
+        row.inertia = w.inertia;
+        row.chassisK = w.kC;
+        row.limit = w.limitX * h;
+        row.targetOmega = floorOmega;
+        const float bound = wc.appliedBrakeTorque() * h;
+        // A wheel below the anti-lock's floor (locked in the air, or just locked) is let go:
+        // its brake only ever slows it, so the tyre spins it back up to the road.
+        row.brakeLo = w.antiLockSlip >= 0 && floorOmega < 0 ? 0.0f : -bound;
+        row.brakeHi = w.antiLockSlip >= 0 && floorOmega >= 0 ? 0.0f : bound;
+        const float dl = tire::TreadAndBrakeRow(row, w.omega, w.lambdaX, w.lambdaB);
+        pushRow(ch, w, w.f, dl);
+    } else if (w.grounded) {
+        const float e = roadX - w.omega * r;
+        const float boundX = w.limitX * h;
+        const float old = w.lambdaX;
+        w.lambdaX = std::clamp(old - e / w.kF, -boundX, boundX);
+        const float dl = w.lambdaX - old;
+        pushRow(ch, w, w.f, dl);
+        w.omega -= dl * r / w.inertia;
+    } else if (braked) {
+        w.omega = tire::BrakeRow(w.omega, w.inertia, wc.appliedBrakeTorque(), h, w.lambdaB);
+    }
+    if (w.grounded) {
+        const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
+        const float e = vc.dot(w.s);
+        const float ellipse = wc.gripCeiling() * w.load * h;
+        const float boundY = std::min(w.limitY * h, std::sqrt(std::max(0.0f, ellipse * ellipse - w.lambdaX * w.lambdaX)));
+        const float old = w.lambdaY;
+        w.lambdaY = std::clamp(old - e / w.kS, -boundY, boundY);
+        const float dl = w.lambdaY - old;
+        pushRow(ch, w, w.s, dl);
+    }
+}
+
 }  // namespace
 
 void World::preTick(float h) {
+    std::array<CarSolve, kSolveBatch> batch;
+    int held = 0;
     for (auto& br : bodies_) {
         BodyRec& b = *br;
         if (b.removed || b.wheels.empty() || !b.body || !b.inWorld || b.rb->isKinematic()) continue;
@@ -118,8 +192,25 @@ void World::preTick(float h) {
             b.body->setDeactivationTime(0);
         }
         if (!b.body->isActive()) continue;  // asleep: casts skipped, last outputs kept
-        solveCar(b, h);
+        castWheels(b, h);
+        bool onBody = false;
+        for (const WheelRec* w : b.wheels) onBody = onBody || w->ground != nullptr;
+        if (onBody) {
+            // Its ground's velocity is read and changed: the cars before it are finished first.
+            solveCars(batch.data(), held, h);
+            held = 0;
+            CarSolve alone;
+            alone.body = &b;
+            solveCars(&alone, 1, h);
+            continue;
+        }
+        batch[static_cast<size_t>(held++)].body = &b;
+        if (held == kSolveBatch) {
+            solveCars(batch.data(), held, h);
+            held = 0;
+        }
     }
+    solveCars(batch.data(), held, h);
 }
 
 void World::castWheel(WheelRec& w, const btTransform& tf, float h) {
@@ -157,11 +248,33 @@ void World::castWheel(WheelRec& w, const btTransform& tf, float h) {
         w.ground = const_cast<btRigidBody*>(gb);
 }
 
-void World::solveCar(BodyRec& b, float h) {
+void World::castWheels(BodyRec& b, float h) {
+    const btTransform& tf = b.body->getWorldTransform();
+    for (WheelRec* w : b.wheels) castWheel(*w, tf, h);
+}
+
+void World::solveCars(CarSolve* cars, int count, float h) {
+    if (count <= 0) return;
+    size_t most = 0;
+    for (int c = 0; c < count; ++c) {
+        prepareCar(cars[c], h);
+        most = std::max(most, cars[c].body->wheels.size());
+    }
+    // Tyre and brake rows, the cars in step (each car's rows in their own order).
+    const int iterations = std::clamp(settings.wheelIterations, 1, 16);
+    for (int it = 0; it < iterations; ++it)
+        for (size_t k = 0; k < most; ++k)
+            for (int c = 0; c < count; ++c)
+                if (k < cars[c].body->wheels.size()) solveWheelRows(cars[c].ch, *cars[c].body->wheels[k], h);
+    for (int c = 0; c < count; ++c) finishCar(cars[c], h);
+}
+
+void World::prepareCar(CarSolve& car, float h) {
+    BodyRec& b = *car.body;
     btRigidBody& body = *b.body;
     const btTransform& tf = body.getWorldTransform();
     const btMatrix3x3& basis = tf.getBasis();
-    Chassis ch;
+    Chassis& ch = car.ch;
     ch.x = tf.getOrigin();
     ch.invMass = body.getInvMass();
     ch.invI = body.getInvInertiaTensorWorld();
@@ -179,7 +292,6 @@ void World::solveCar(BodyRec& b, float h) {
         w.load = w.limitX = w.limitY = 0;
         w.inertia = wc.spinInertia() > 0 ? wc.spinInertia() : 0.5f * wc.mass() * wc.radius() * wc.radius();
         w.inertia = std::max(w.inertia, 1e-4f);
-        castWheel(w, tf, h);
         const float r = wc.radius();
         const float D = wc.suspensionDistance();
         const btVector3 H = tf(w.hardpoint);
@@ -287,69 +399,12 @@ void World::solveCar(BodyRec& b, float h) {
         w.hit.forwardSlip = kappa;
         w.hit.sidewaysSlip = beta;
     }
+}
 
-    // Tyre and brake rows.
-    const int iterations = std::clamp(settings.wheelIterations, 1, 16);
-    for (int it = 0; it < iterations; ++it) {
-        for (WheelRec* wp : b.wheels) {
-            WheelRec& w = *wp;
-            const WheelCollider& wc = *w.wc;
-            const float r = wc.radius();
-            const bool braked = wc.brakeTorque() > 0;
-            // Anti-lock: the slowest spin allowed is the road speed less the curve's peak slip.
-            const float roadX = w.grounded ? (ch.velocityAt(w.applyAt) - w.groundVelocity).dot(w.f) : 0.0f;
-            const float floorOmega = w.antiLockSlip >= 0 ? roadX * (1.0f - w.antiLockSlip) / r : 0.0f;
-            if (w.grounded && braked) {
-                // Tyre and brake together: a brake that can hold the wheel locks it (or holds it at
-                // the anti-lock's floor) and the tyre then stops the chassis itself; solved apart,
-                // a light wheel would soak up most of each pass and a braked car would creep.
-                tire::TreadBrake row;
-                row.vx = roadX;
-                row.radius = r;
-                row.inertia = w.inertia;
-                row.chassisK = w.kC;
-                row.limit = w.limitX * h;
-                row.targetOmega = floorOmega;
-                const float bound = wc.appliedBrakeTorque() * h;
-                // A wheel below the anti-lock's floor (locked in the air, or just locked) is let go:
-                // its brake only ever slows it, so the tyre spins it back up to the road.
-                row.brakeLo = w.antiLockSlip >= 0 && floorOmega < 0 ? 0.0f : -bound;
-                row.brakeHi = w.antiLockSlip >= 0 && floorOmega >= 0 ? 0.0f : bound;
-                const float dl = tire::TreadAndBrakeRow(row, w.omega, w.lambdaX, w.lambdaB);
-                const btVector3 j = w.f * dl;
-                ch.apply(j, w.applyAt);
-                w.linearImpulse += j;
-                w.angularImpulse += (w.applyAt - ch.x).cross(j);
-            } else if (w.grounded) {
-                const float e = roadX - w.omega * r;
-                const float boundX = w.limitX * h;
-                const float old = w.lambdaX;
-                w.lambdaX = std::clamp(old - e / w.kF, -boundX, boundX);
-                const float dl = w.lambdaX - old;
-                const btVector3 j = w.f * dl;
-                ch.apply(j, w.applyAt);
-                w.linearImpulse += j;
-                w.angularImpulse += (w.applyAt - ch.x).cross(j);
-                w.omega -= dl * r / w.inertia;
-            } else if (braked) {
-                w.omega = tire::BrakeRow(w.omega, w.inertia, wc.appliedBrakeTorque(), h, w.lambdaB);
-            }
-            if (w.grounded) {
-                const btVector3 vc = ch.velocityAt(w.applyAt) - w.groundVelocity;
-                const float e = vc.dot(w.s);
-                const float ellipse = wc.gripCeiling() * w.load * h;
-                const float boundY = std::min(w.limitY * h, std::sqrt(std::max(0.0f, ellipse * ellipse - w.lambdaX * w.lambdaX)));
-                const float old = w.lambdaY;
-                w.lambdaY = std::clamp(old - e / w.kS, -boundY, boundY);
-                const float dl = w.lambdaY - old;
-                const btVector3 j = w.s * dl;
-                ch.apply(j, w.applyAt);
-                w.linearImpulse += j;
-                w.angularImpulse += (w.applyAt - ch.x).cross(j);
-            }
-        }
-    }
-
+void World::finishCar(CarSolve& car, float h) {
+    BodyRec& b = *car.body;
+    btRigidBody& body = *b.body;
+    Chassis& ch = car.ch;
     // Traction control: what this substep's drive spun the wheel past the road plus the slip is
     // withheld.
     for (WheelRec* wp : b.wheels) {

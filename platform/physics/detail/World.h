@@ -40,6 +40,7 @@ inline btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion toLap(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
 struct BodyRec;
+struct CarSolve;  // one car's substep in the wheel solve (Wheels.cpp)
 
 // What a Bullet collision object's user pointer leads to.
 enum class ObjectKind : int { None = 0, Collider = 1, Body = 2 };
@@ -280,8 +281,14 @@ private:
     void sweepContinuous(BodyRec& b);
     void guardBody(BodyRec& b);
     void collectContacts();
-    void solveCar(BodyRec& b, float h);
+    // The wheel solve of one substep (Wheels.cpp): every wheel of a car is cast first; cars on
+    // static ground are then solved up to kSolveBatch at a time, their rows in step.
+    static constexpr int kSolveBatch = 4;
+    void castWheels(BodyRec& b, float h);
     void castWheel(WheelRec& w, const btTransform& bodyTf, float h);
+    void solveCars(CarSolve* cars, int count, float h);
+    void prepareCar(CarSolve& car, float h);
+    void finishCar(CarSolve& car, float h);
     // Every solid object that is not static scenery, for the wheels (rebuilt once per version).
     std::span<const btCollisionObject* const> movers();
     void publishWheel(WheelRec& w, float h);
