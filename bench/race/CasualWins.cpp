@@ -7,6 +7,8 @@
 //                                                     CASUAL_SEEDS=10 CASUAL_CAR=0 CASUAL_VERBOSE=1)
 #include "testing/RaceHarness.h"
 
+#include "bench/race/Median.h"
+
 #include "game/race/CasualDriver.h"
 #include "game/race/GameUI.h"
 #include "game/track/AIVehicle.h"
@@ -81,9 +83,8 @@ int main() {
                     std::printf("    level %d seed %d: %s %.2f s\n", level, 100 + s, r.finished ? (r.won ? "won" : "lost") : "unfinished",
                                 r.lap);
             }
-            std::sort(laps.begin(), laps.end());
             std::printf("%*s %5d  %6d   %10d   %8.2f\n", static_cast<int>(difficulty.size() + 12), "", level, wins, unfinished,
-                        laps.empty() ? 0.0f : laps[laps.size() / 2]);
+                        bench::Median(laps));
             std::fflush(stdout);
         }
     }

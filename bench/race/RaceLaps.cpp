@@ -13,6 +13,8 @@
 // player's car, 0-1 each in steps of 0.2; they fold into the opponent's brakes and steering too).
 #include "testing/RaceHarness.h"
 
+#include "bench/race/Median.h"
+
 #include "content/tracks/TrackBuilder.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameUI.h"
@@ -120,15 +122,11 @@ void BM_StarTargets(benchmark::State& state) {
                 paces.push_back(l.opponentPace);
                 holds += l.holds;
             }
-            auto median = [](std::vector<float> v) {
-                std::sort(v.begin(), v.end());
-                return v[v.size() / 2];
-            };
             const float length = content::TrackBuilder::PrepareLevel(level).track->length;
             std::printf("%5d  %6.0f  %8.2f / %8.2f     %8.2f / %8.2f     %5.3f  %8.2f               %.1f\n", level, length,
-                        *std::min_element(players.begin(), players.end()), median(players),
-                        *std::min_element(opponents.begin(), opponents.end()), median(opponents),
-                        median(opponents) / std::max(1e-3f, median(players)), median(paces), static_cast<double>(holds) / seeds);
+                        *std::min_element(players.begin(), players.end()), bench::Median(players),
+                        *std::min_element(opponents.begin(), opponents.end()), bench::Median(opponents),
+                        bench::Median(opponents) / std::max(1e-3f, bench::Median(players)), bench::Median(paces), static_cast<double>(holds) / seeds);
             std::fflush(stdout);
         }
     }

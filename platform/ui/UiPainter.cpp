@@ -98,9 +98,11 @@ void UiPainter::record(PaintCache& cache, const Mark& m, const PaintPlacement& b
     cache.valid = fonts_.atlasGeneration() == before.atlasGeneration && fonts_.atlas().get() == before.atlas &&
                   cache.changedPaints < 2;
     if (!cache.valid) return;
+    // Room for twice the triangles: a fill bar's count changes a little with its amount, and
+    // growing by a few vertices mid-race must not allocate again.
     const size_t nv = list_.vertices.size() - m.vertices, ni = list_.indices.size() - m.indices;
-    if (nv > cache.vertices.capacity()) cache.vertices.reserve(std::max(nv, 2 * cache.vertices.capacity()));
-    if (ni > cache.indices.capacity()) cache.indices.reserve(std::max(ni, 2 * cache.indices.capacity()));
+    if (nv > cache.vertices.capacity()) cache.vertices.reserve(2 * std::max(nv, cache.vertices.capacity()));
+    if (ni > cache.indices.capacity()) cache.indices.reserve(2 * std::max(ni, cache.indices.capacity()));
     cache.vertices.assign(list_.vertices.begin() + static_cast<std::ptrdiff_t>(m.vertices), list_.vertices.end());
     cache.indices.clear();
     const uint32_t base = static_cast<uint32_t>(m.vertices);

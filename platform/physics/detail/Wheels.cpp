@@ -380,15 +380,23 @@ void World::prepareCar(CarSolve& car, float h) {
         const float u = w.omega * r;
         const float denom = std::max(std::fabs(vx), kV0);
         const float kappa = (u - vx) / denom;
-        // Traction control: the tyre works at the peak slip at most, and what the drive would spin
-        // the wheel past it is withheld after the solve.
+        // Traction control: what the drive would spin the wheel past the control's slip is withheld
+        // after the solve. The forward row works on the wheel's spin as it is, so its limit is the
+        // curve at the wheel's own slip; the sideways row acts on a wheel the control brings back to
+        // its slip, so its limit is taken there. (Taking both at the control's slip gave the tread a
+        // fixed pull that no longer fell off with the spin, and a steering tap on full throttle swung
+        // the car from lock to lock.)
         w.tractionSlip = traction ? std::copysign(driveSlip, w.drive) : 0.0f;
-        const float kappaGrip = traction && kappa * w.tractionSlip > driveSlip * driveSlip ? w.tractionSlip : kappa;
+        const bool held = traction && kappa * w.tractionSlip > driveSlip * driveSlip;
         const float beta = vy / denom;
         // The curve sees the relaxed sideways slip; the game still reads the slip as it is.
         w.lagBeta = std::fabs(vx) < 0.2f ? beta : tire::RelaxSlip(w.lagBeta, beta, vx, h, wc.relaxationLength());
-        const tire::Limits lim = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappaGrip, w.lagBeta,
-                                                      w.load, wc.gripCeiling());
+        tire::Limits lim =
+            tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), kappa, w.lagBeta, w.load, wc.gripCeiling());
+        if (held)
+            lim.lateral = tire::CombinedLimits(wc.forwardFriction(), wc.sidewaysFriction(), w.tractionSlip, w.lagBeta,
+                                               w.load, wc.gripCeiling())
+                              .lateral;
         if (antiLock) w.antiLockSlip = peakSlip;
         const float floor = tire::StaticFloorWeight(std::sqrt(vx * vx + vy * vy));
         const float muMax = std::max(wc.gripCeiling(), 0.0f);

@@ -252,7 +252,7 @@ TEST(WholeRaceReplay, DrawingBetweenStepsChangesNothingInTheRace) {
 // flag, Bullet, physics or driving change that alters the race changes it. When such a change is
 // intended, replace the value with the one this test prints (ctest -R Pinned --output-on-failure)
 // and say so in the commit message.
-constexpr uint64_t kPinnedRaceHash = 0x2001de13de80c65full;
+constexpr uint64_t kPinnedRaceHash = 0x2a2c2b7b60d36a1eull;
 
 TEST(WholeRaceReplay, PinnedSeededRaceHash) {
     RaceHarness h(noScreens(777));
