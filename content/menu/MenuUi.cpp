@@ -417,6 +417,7 @@ void buildGarage(GameObject& panels, MainMenu& m, const GarageStage& stage) {
     ui::Button* buyPaint = ui::CreateButton(*buyRow, "BuyPaintButton", "BUY PAINT", Place::At(kR, {0, 0}, {300, 84}, {1, 0.5f}), true);
     menu::SetLabelSize(buyPaint->gameObject(), 36);
     onClick(buyPaint, m, [](MainMenu& mm) { mm.BuyCustomization(); });
+    m.customizePanel.buyButton = buyPaint;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -421,9 +421,9 @@ void MainMenu::UpgradeText() {
 void MainMenu::refreshPriceLabel() {
     const Details* D = DetailsOf(DefCarNumber);
     if (D == nullptr) return;
-    setText(customizePanel.buybuttonTxt, Decimal(static_cast<long long>(D->BodyPrice(currentBodyTexture)) +
-                                                 D->TirePrice(currentTireTexture))
-                                             .view());
+    const long long price = static_cast<long long>(D->BodyPrice(currentBodyTexture)) + D->TirePrice(currentTireTexture);
+    setText(customizePanel.buybuttonTxt, Decimal(price).view());
+    if (ui::Button* buy = customizePanel.buyButton.get()) buy->interactable = price > 0;
 }
 
 void MainMenu::ChangeBodyText(int select) {

@@ -119,6 +119,9 @@ public:
         Ref<GameObject> tire1_lock, tire2_lock, tire3_lock, tire4_lock, tire5_lock, tire6_lock;
         Ref<ui::Text> buybuttonTxt;  // price of the shown textures
         Ref<ui::Text> carName;
+        // Optional: the buy button, usable only while the shown pair costs something (an owned
+        // pair is chosen by tapping its swatches; buying it again would pay nothing for nothing).
+        Ref<ui::Button> buyButton;
     };
 
     // The colours of the level list.

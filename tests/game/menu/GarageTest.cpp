@@ -251,10 +251,13 @@ TEST(Garage, PaintShopPricesPreviewsAndPurchases) {
         EXPECT_FALSE(m.customizePanel.body1_lock->activeSelf());
         EXPECT_TRUE(m.customizePanel.body2_lock->activeSelf());
         EXPECT_TRUE(m.customizePanel.tire6_lock->activeSelf());
+        ASSERT_TRUE(m.customizePanel.buyButton);
+        EXPECT_FALSE(m.customizePanel.buyButton->interactable) << "the owned pair on the car: nothing to buy";
 
         ASSERT_TRUE(h.Tap("body3"));
         ASSERT_TRUE(h.Tap("tire4"));
         EXPECT_EQ(h.text("buybuttonTxt"), "14000");
+        EXPECT_TRUE(m.customizePanel.buyButton->interactable);
         EXPECT_EQ(bodyShown(m, 2), bodyTexture(m, 2, 2));  // the preview is on the car
         EXPECT_EQ(Keys::BodyTexture(m.carSettings[2].Name).get(), 0);  // but not stored
         ASSERT_TRUE(h.Press("BuyPaintButton"));
@@ -267,6 +270,7 @@ TEST(Garage, PaintShopPricesPreviewsAndPurchases) {
             EXPECT_EQ(Keys::TireTextureOwned(N, 3).get(), 1);
             EXPECT_EQ(h.text("body3"), "Bought");
             EXPECT_EQ(h.text("buybuttonTxt"), "0");
+            EXPECT_FALSE(m.customizePanel.buyButton->interactable);
         } else {
             EXPECT_EQ(h.money(), 13999);
             EXPECT_TRUE(h.active("NotEnoughMoneyPanel"));
