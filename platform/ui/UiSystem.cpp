@@ -311,8 +311,12 @@ struct PaintPass {
         }
         if (focused != nullptr && rt != nullptr && &focused->gameObject() == &go) {
             float radius = 0.0f;
-            if (const auto* img = dynamic_cast<const Image*>(focused->targetGraphic.get()))
+            if (const auto* img = dynamic_cast<const Image*>(focused->targetGraphic.get())) {
                 if (img->shape == ShapeKind::RoundedRect) radius = img->cornerRadius;
+                // A round button gets a round ring (a square one sat around the garage's arrows).
+                if (img->shape == ShapeKind::Circle || img->shape == ShapeKind::Ring)
+                    radius = 0.5f * std::min(rt->rect().width, rt->rect().height);
+            }
             painter.ctx.alpha = 1.0f;
             std::copy(vis, vis + 6, painter.ctx.visual);
             painter.ctx.clip = clip;
