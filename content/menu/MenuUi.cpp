@@ -495,11 +495,13 @@ void buildLevels(GameObject& panels, MainMenu& m) {
         veil->raycastTarget = false;
         menu::LockIcon(veil->gameObject(), "Padlock", Place::At(kC, {0, 46}, {48, 60}));
         const std::string rule = i == 0 ? "LOCKED" : fmt::format("2 STARS ON {} TO UNLOCK", cards[static_cast<size_t>(i - 1)].name);
-        ui::Text* ruleText = menu::Caption(veil->gameObject(), "Rule", rule, Place::At(kC, {0, -12}, {cardSize.x - 40, 40}),
+        ui::Text* ruleText = menu::Caption(veil->gameObject(), "Rule", rule, Place::At(kC, {0, -12}, {cardSize.x - 32, 40}),
                                            ui::TextAnchor::MiddleCenter);
         ruleText->fontSize = 22;
         ruleText->bestFit = true;
-        ruleText->minFontSize = 16;
+        ruleText->minFontSize = 15;
+        // One line, shrunk to fit: the longest rule wrapped onto the track's name below it.
+        ruleText->horizontalOverflow = ui::HorizontalWrapMode::Overflow;
         ruleText->color = st::text;
         entry.lockImage = veil;
         entry.unlockRule = rule;

@@ -10,9 +10,12 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/scene/GameObject.h"
 #include "platform/storage/FundsStore.h"
+#include "platform/scene/Transform.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -280,6 +283,27 @@ TEST(MenuStartup, PlacesTheGamesAdsLeadTo) {
         EXPECT_EQ(isOn(h, "Hard"), c.hard);
         EXPECT_EQ(Keys::GameMode.get(), c.hard ? "Hard" : "Easy");
         EXPECT_EQ(m.currentLevelNumber, c.selected);
+    }
+}
+
+// Every locked card says on one line what unlocks it, at no less than its smallest size (the
+// longest rule, for Volcano Pass, wrapped onto the track's name).
+TEST(MenuStartup, EveryUnlockRuleFitsOneLineOfItsCard) {
+    MenuHarness h;
+    h.OpenMenu();
+    ASSERT_TRUE(h.Press("RaceButton"));  // the track list, laid out
+    ui::FontLibrary fonts;
+    for (const MainMenu::LevelSetting& e : h.menu()->levelSettings) {
+        ASSERT_TRUE(e.lockImage);
+        const Transform* t = e.lockImage->transform().Find("Rule");
+        ASSERT_NE(t, nullptr);
+        const ui::Text* rule = t->gameObject().GetComponent<ui::Text>();
+        ASSERT_NE(rule, nullptr);
+        SCOPED_TRACE(rule->text);
+        EXPECT_EQ(rule->text, e.unlockRule);
+        EXPECT_EQ(rule->horizontalOverflow, ui::HorizontalWrapMode::Overflow) << "one line, never wrapped";
+        const float width = t->gameObject().GetComponent<ui::RectTransform>()->rect().width;
+        EXPECT_LE(fonts.MeasureLine(rule->face, rule->minFontSize, rule->text, rule->tracking), width);
     }
 }
 
