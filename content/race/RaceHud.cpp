@@ -10,6 +10,7 @@
 #include "game/vehicle/VehicleCamera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -167,11 +168,14 @@ void BuildRaceHud(Scene& scene, game::GameUI& gameUI, game::VehicleCamera& chase
     ui->MenuPanel = menuPanel;
     ui::Button* pause = ui::CreateButton(*menuPanel, "PauseButton", "II", Place::At(kTopRight, {-48, -48}, {110, 110}));
     pause->onClick.AddListener([ui] { ui->PuasedLevel(); });
-    ui::Button* view = ui::CreateButton(*menuPanel, "CameraButton", "VIEW", Place::At(kTopRight, {-182, -48}, {150, 110}));
+    ui::Button* view = ui::CreateButton(*menuPanel, "CameraButton", "VIEW", Place::At(kTopRight, {-182, -48}, {180, 110}));
     view->onClick.AddListener([cam] { cam->CameraSwitch(); });
+    // The label sits above the view's number (centred, it ran into the number and the edges).
+    if (Transform* label = view->transform().Find("Text"))
+        if (auto* rt = label->gameObject().GetComponent<ui::RectTransform>()) Place::Fill(12, 34, 12, 4).ApplyTo(*rt);
     cam->cameraText = ui::CreateText(view->gameObject(), "cameraText", "1", st::caption,
                                      Place::At(kBottom, {0, 6}, {120, 30}, kBottom), ui::TextAnchor::MiddleCenter, st::text2);
-    ui::Button* reset = ui::CreateButton(*menuPanel, "ResetButton", "RESET", Place::At(kTopRight, {-356, -48}, {200, 110}));
+    ui::Button* reset = ui::CreateButton(*menuPanel, "ResetButton", "RESET", Place::At(kTopRight, {-386, -48}, {200, 110}));
     reset->onClick.AddListener([cam] { cam->RestCar(); });
     // Keys and the pad drive the car here: focus never lands on these, so no driving key presses them.
     for (ui::Button* b : {pause, view, reset}) b->navigation.mode = ui::Navigation::Mode::None;
