@@ -143,11 +143,11 @@ struct OverlayBuilder {
             piece->raycastTarget = false;
             o.artPieces_.push_back(piece);
         }
-        Image* chip = CreateImage(*card, "AdChip", Place::At({0.0f, 1.0f}, {32, -32}, {260, 48}, {0.0f, 1.0f}), style::gold);
+        Image* chip = CreateImage(*card, "AdChip", Place::At({0.0f, 1.0f}, {32, -32}, {292, 48}, {0.0f, 1.0f}), style::gold);
         chip->shape = ShapeKind::RoundedRect;
         chip->cornerRadius = style::radiusChip;
         chip->raycastTarget = false;
-        CreateText(chip->gameObject(), "Text", "ADVERTISEMENT", style::caption, Place::Fill(8, 0, 8, 0), TextAnchor::MiddleCenter,
+        CreateText(chip->gameObject(), "Text", "ADVERTISEMENT", style::caption, Place::Fill(16, 0, 16, 0), TextAnchor::MiddleCenter,
                    style::onAccent)
             ->fontSize = 24;
         Text* head = CreateText(*card, "AdHeadline", "", style::title, Place::At({0.5f, 1.0f}, {0, -415}, {1160, 96}, {0.5f, 1.0f}));

@@ -78,7 +78,7 @@ game::RewardItems* BuildRewardPanel(GameObject& parent, const Place& place) {
         at.size = {-(kEdge + kMid), kRowH};
         at.position = {col == 0.0f ? (kEdge - kMid) * 0.5f : (kMid - kEdge) * 0.5f, kTop - row * (kRowH + kGap)};
         Button* b = CreateButton(root, s.name, "", at);
-        Text* label = CreateText(b->gameObject(), "Text", s.label, style::buttonLabel, Place::Fill(28, 8, 200, 8),
+        Text* label = CreateText(b->gameObject(), "Text", s.label, style::buttonLabel, Place::Fill(28, 8, 220, 8),
                                  TextAnchor::MiddleLeft);
         label->fontSize = 34;
         label->horizontalOverflow = HorizontalWrapMode::Overflow;  // shrink to fit, never wrap
@@ -86,14 +86,15 @@ game::RewardItems* BuildRewardPanel(GameObject& parent, const Place& place) {
         label->minFontSize = 24;
         // The chip says what the reward pays, and once it is used that it was claimed (rows that
         // pay nothing show only the latter).
-        Image* chip = CreateImage(b->gameObject(), "RewardChip", Place::At({1.0f, 0.5f}, {-20, 0}, {160, 60}, {1.0f, 0.5f}),
+        Image* chip = CreateImage(b->gameObject(), "RewardChip", Place::At({1.0f, 0.5f}, {-20, 0}, {180, 60}, {1.0f, 0.5f}),
                                   *s.reward ? Color(style::gold.r, style::gold.g, style::gold.b, 0.16f) : Color::clear());
         chip->shape = ShapeKind::RoundedRect;
         chip->cornerRadius = 30.0f;
         chip->strokeWidth = *s.reward ? 2.0f : 0.0f;
         chip->strokeColor = style::gold;
         chip->raycastTarget = false;
-        Text* chipText = CreateText(chip->gameObject(), "Reward", s.reward, style::buttonLabel, Place::Fill(8, 4, 8, 4),
+        // Room for the longer CLAIMED inside the pill's rounded ends.
+        Text* chipText = CreateText(chip->gameObject(), "Reward", s.reward, style::buttonLabel, Place::Fill(20, 4, 20, 4),
                                     TextAnchor::MiddleCenter, style::gold);
         chipText->fontSize = 32;
         chipText->bestFit = true;
