@@ -175,6 +175,16 @@ void solveWheelRows(Chassis& ch, WheelRec& w, float h) {
     }
 }
 
+// The rows of a car solved on its own: its chassis is a local, so that it can stay in registers
+// through the passes (with other cars to overlap there is no need; alone, each row would wait on
+// the last one's stores).
+[[gnu::flatten]] void solveRowsAlone(CarSolve& car, int iterations, float h) {
+    Chassis ch = car.ch;
+    for (int it = 0; it < iterations; ++it)
+        for (WheelRec* w : car.body->wheels) solveWheelRows(ch, *w, h);
+    car.ch = ch;
+}
+
 }  // namespace
 
 void World::preTick(float h) {
@@ -262,10 +272,14 @@ void World::solveCars(CarSolve* cars, int count, float h) {
     }
     // Tyre and brake rows, the cars in step (each car's rows in their own order).
     const int iterations = std::clamp(settings.wheelIterations, 1, 16);
-    for (int it = 0; it < iterations; ++it)
-        for (size_t k = 0; k < most; ++k)
-            for (int c = 0; c < count; ++c)
-                if (k < cars[c].body->wheels.size()) solveWheelRows(cars[c].ch, *cars[c].body->wheels[k], h);
+    if (count == 1) {
+        solveRowsAlone(cars[0], iterations, h);
+    } else {
+        for (int it = 0; it < iterations; ++it)
+            for (size_t k = 0; k < most; ++k)
+                for (int c = 0; c < count; ++c)
+                    if (k < cars[c].body->wheels.size()) solveWheelRows(cars[c].ch, *cars[c].body->wheels[k], h);
+    }
     for (int c = 0; c < count; ++c) finishCar(cars[c], h);
 }
 
