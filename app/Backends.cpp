@@ -1,5 +1,6 @@
 #include "app/Backends.h"
 
+#include "app/ResidentTrim.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/input/InputSystem.h"
@@ -105,6 +106,7 @@ bool InstallWindowed(Engine& engine, const Options& options, Backends& b, std::s
     auto gl = CreateGlRenderBackend(*b.window, {}, error);
     if (!gl) return false;
     b.render = engine.AddSystem<RenderSystem>(std::move(gl), b.window);
+    engine.AddSystem<ResidentTrim>();
     b.window->AttachRenderSystem(b.render);  // no drawing while minimised
     b.ui->SetWillDraw([win] { return !win->minimized(); });  // nor painting the UI for it
     b.render->SetUiDrawList(&b.ui->drawList());
