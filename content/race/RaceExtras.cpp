@@ -81,8 +81,12 @@ void BuildRaceExtras(game::GameUI& gameUI) {
         ui::CreateText(c, "ChartCaption", "SPEED ROUND IT", st::caption, Place::At(kTop, {0, -240}, {380, 36}, kTop),
                        ui::TextAnchor::MiddleLeft, st::text2);
         report->chart = ui::CreateImage(c, "LapChart", Place::At(kTop, {0, -284}, {380, 200}, kTop), Color::clear());
-        ui::CreateText(c, "ChartKey", "orange this lap, blue best", st::caption, Place::At(kTop, {0, -512}, {380, 32}, kTop),
-                       ui::TextAnchor::MiddleLeft, st::text2)->fontSize = 18;
+        report->chartKey = ui::CreateText(c, "ChartKey", game::LapReport::kKeyWithBest, st::caption,
+                                          Place::At(kTop, {0, -512}, {380, 32}, kTop), ui::TextAnchor::MiddleLeft, st::text2);
+        report->chartKey->fontSize = 18;
+        report->chartKey->horizontalOverflow = ui::HorizontalWrapMode::Overflow;  // one line, shrunk to fit
+        report->chartKey->bestFit = true;
+        report->chartKey->minFontSize = 14;
     }
     BuildReplayHud(gameUI, lapCard);
 }

@@ -70,6 +70,7 @@ void LapReport::LateUpdate() {
         const std::vector<PoseSample>& bestLap = ghost != nullptr && ghost->ghost() ? ghost->ghost()->samples : none;
         picture->sprite = ui::Sprite::Create(DrawChart(rec->poses(), bestLap, mine));
         picture->color = Color::white();
+        if (ui::Text* key = chartKey.get()) key->text = bestLap.empty() ? kKeyAlone : kKeyWithBest;
     }
 }
 

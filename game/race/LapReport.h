@@ -25,6 +25,11 @@ public:
 
     std::array<Ref<ui::Text>, 3> sectorRows;
     Ref<ui::Image> chart;
+    // Optional: the chart's key, naming only the lines it draws (no best lap before the first
+    // finish on a track, or with the ghost switched off).
+    Ref<ui::Text> chartKey;
+    static constexpr const char* kKeyWithBest = "orange this lap, blue best";
+    static constexpr const char* kKeyAlone = "orange this lap, no best yet";
 
     void LateUpdate() override;
 

@@ -7,6 +7,7 @@
 #include "game/race/GameUI.h"
 #include "game/race/GhostKeeper.h"
 #include "game/race/GhostLap.h"
+#include "game/race/LapReport.h"
 #include "game/race/LapSectors.h"
 #include "game/race/Minimap.h"
 #include "game/state/Keys.h"
@@ -15,6 +16,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +100,21 @@ TEST(GhostRace, SplitsAreTimedAgainstTheBestLap) {
     for (float s : sectors->sectors()) sum += s;
     EXPECT_NEAR(sum, h.playerTracker()->playerLastTime, 1e-3f);
     EXPECT_EQ(sectors->bestSectors, (std::array<float, 3>{})) << "no best lap before the first";
+    // The results' chart key names only the lines the chart draws.
+    const auto chartKey = [&] {
+        h.Frames(2);
+        const auto* report = h.ui()->gameObject().GetComponent<game::LapReport>();
+        return report != nullptr && report->chartKey ? report->chartKey->text : std::string("(none)");
+    };
+    EXPECT_EQ(chartKey(), game::LapReport::kKeyAlone);
 
     startRace(h);
     sectors = h.ui()->gameObject().GetComponent<game::LapSectors>();
     EXPECT_GT(sectors->bestSectors[0], 0.0f) << "the stored ghost's sectors are the ones to beat";
     ASSERT_TRUE(h.RunUntil([&] { return sectors->sectors()[0] > 0.0f; }, 120.0f));
     EXPECT_TRUE(GameObject::Find("SplitText") != nullptr && GameObject::Find("SplitText")->activeInHierarchy());
+    ASSERT_TRUE(h.RunUntilFinished(300.0f));
+    EXPECT_EQ(chartKey(), game::LapReport::kKeyWithBest);
 }
 
 }  // namespace lap::test
