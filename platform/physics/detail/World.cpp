@@ -163,6 +163,7 @@ void World::addCollider(Collider& c) {
     rec->id = nextId_++;
     c.rec_ = rec.get();
     colliders_.push_back(std::move(rec));
+    watchStale_ = true;
     pending_ = true;
 }
 
@@ -209,6 +210,7 @@ void World::removeCollider(Collider& c) {
     r->removed = true;
     r->collider = nullptr;
     c.rec_ = nullptr;
+    watchStale_ = true;  // its Transform may go with it
     removedPending_ = true;
     pending_ = true;
 }

@@ -82,6 +82,14 @@ struct ColliderRec {
 
 struct WheelRec;
 
+// A collider's Transform and the record's transformVersion when last looked at (the step's check
+// for static colliders that moved).
+struct ColliderWatch {
+    const Transform* transform = nullptr;
+    uint64_t version = 0;
+    ColliderRec* rec = nullptr;
+};
+
 struct BodyRec {
     World* world = nullptr;
     Rigidbody* rb = nullptr;
@@ -276,6 +284,7 @@ private:
     void computeSprungMasses(BodyRec& b);
     void resolveAttachments();
     void syncFromTransforms(float dt);
+    void followStatic(ColliderRec& r);  // a static collider whose Transform changed
     void writeBack();
     void applyAccumulated(BodyRec& b);
     void sweepContinuous(BodyRec& b);
@@ -306,6 +315,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
     std::vector<std::unique_ptr<ColliderRec>> colliders_;
+    std::vector<ColliderWatch> watch_;  // every collider not removed, in colliders_ order
+    bool watchStale_ = true;            // colliders came or went
     std::vector<std::unique_ptr<BodyRec>> bodies_;
     std::vector<std::unique_ptr<WheelRec>> wheels_;
     uint32_t nextId_ = 1;

@@ -114,32 +114,48 @@ void World::syncFromTransforms(float dt) {
                 }
         }
     }
-    // Static colliders follow their transforms (a moved barrier, a re-parented trigger).
-    for (auto& cr : colliders_) {
-        ColliderRec& r = *cr;
-        if (r.removed || r.body != nullptr || !r.object || !r.inWorld) continue;
-        const Transform& t = r.collider->transform();
-        if (t.version() == r.transformVersion) continue;
-        r.transformVersion = t.version();
-        const Vector3 s = t.lossyScale();
-        const Vector3 a{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
-        if (a.x != r.builtScale.x || a.y != r.builtScale.y || a.z != r.builtScale.z) {
-            r.dirty = true;
-            r.shapeDirty = true;
-            pending_ = true;
-            continue;
-        }
-        if (registeredBodyAbove(*r.collider) != nullptr) {  // re-parented under a rigidbody
-            r.dirty = true;
-            pending_ = true;
-            continue;
-        }
-        const btTransform tf = colliderWorldTransform(r);
-        if (!(tf == r.object->getWorldTransform())) ++sceneryVersion_;  // wheels' ground caches hold it where it was
-        r.object->setWorldTransform(tf);
-        r.object->setInterpolationWorldTransform(tf);
-        dynamics_->updateSingleAabb(r.object.get());
+    // Static colliders follow their transforms (a moved barrier, a re-parented trigger). A track
+    // has hundreds of them and nearly all stand still, so each is first held against the version
+    // its Transform had when last looked at, from a list of its own: one read of the Transform
+    // instead of a walk through the record, the collider and its object, every collider, every
+    // step. (The version kept is one transformVersion had, and that only ever takes the
+    // Transform's version of the moment: while the Transform still has it, so does the record.)
+    if (watchStale_) {
+        watch_.clear();
+        for (auto& cr : colliders_)
+            if (!cr->removed) watch_.push_back({&cr->collider->transform(), cr->transformVersion, cr.get()});
+        watchStale_ = false;
     }
+    for (ColliderWatch& seen : watch_) {
+        if (seen.transform->version() == seen.version) continue;
+        followStatic(*seen.rec);
+        seen.version = seen.rec->transformVersion;
+    }
+}
+
+void World::followStatic(ColliderRec& r) {
+    if (r.removed || r.body != nullptr || !r.object || !r.inWorld) return;
+    const Transform& t = r.collider->transform();
+    if (t.version() == r.transformVersion) return;
+    r.transformVersion = t.version();
+    const Vector3 s = t.lossyScale();
+    const Vector3 a{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+    if (a.x != r.builtScale.x || a.y != r.builtScale.y || a.z != r.builtScale.z) {
+        r.dirty = true;
+        r.shapeDirty = true;
+        pending_ = true;
+        return;
+    }
+    if (registeredBodyAbove(*r.collider) != nullptr) {  // re-parented under a rigidbody
+        r.dirty = true;
+        pending_ = true;
+        return;
+    }
+    const btTransform tf = colliderWorldTransform(r);
+    if (!(tf == r.object->getWorldTransform())) ++sceneryVersion_;  // wheels' ground caches hold it where it was
+    r.object->setWorldTransform(tf);
+    r.object->setInterpolationWorldTransform(tf);
+    dynamics_->updateSingleAabb(r.object.get());
 }
 
 // --- forces ----------------------------------------------------------------------------------------------------
