@@ -17,6 +17,7 @@ namespace lap::ui {
 
 namespace {
 constexpr int kAtlasStart = 1024;
+constexpr int kIdleLists = 300;  // draw lists (five seconds at 60 frames a second) after which a glyph may go
 constexpr int kAtlasMax = 2048;  // 4 MiB of coverage; past that, glyphs not drawn lately go
 constexpr int kPad = 2;
 constexpr int kWhite = 4;  // white block edge, px
@@ -93,7 +94,13 @@ struct FontLibrary::Impl {
     // Atlases replaced while a draw list was being built: text already in that list points at
     // them, so they live until the next list starts (ReleaseRetiredAtlases).
     std::vector<std::shared_ptr<Image>> retired;
-    int shelfX = 0, shelfY = 0, shelfH = 0;
+    // Rows of glyphs, top to bottom. A glyph goes on the row nearest its height, so the tall
+    // countdown digits and the small HUD text do not share rows (a shared row is as tall as its
+    // tallest glyph, and the space above each small glyph is lost); only the last row grows.
+    struct Shelf {
+        int y = 0, h = 0, x = 0;  // top, height, next free x
+    };
+    std::vector<Shelf> shelves;
     int resets = 0;
     uint64_t generation = 0;  // bumped whenever glyphs may have moved (repacked or grown atlas)
     uint64_t drawList = 1;    // counts draw lists (ReleaseRetiredAtlases)
@@ -131,27 +138,39 @@ struct FontLibrary::Impl {
         if (atlas) retired.push_back(atlas);
         atlas = std::make_shared<Image>(size, size, PixelFormat::Coverage8);
         for (int y = 0; y < kWhite; ++y) std::memset(atlas->coverage() + static_cast<size_t>(y) * size, 255, kWhite);
-        shelfX = kWhite + kPad;
-        shelfY = 0;
-        shelfH = kWhite;
+        shelves.assign(1, Shelf{0, kWhite, kWhite + kPad});
         atlas->touch();
     }
 
-    // Room for a w x h bitmap on the current shelves, or false.
+    // Room for a w x h bitmap on the shelves, or false: the row whose height wastes least of all
+    // that take it (a row takes glyphs from three quarters of its height up; the last row may
+    // grow by a quarter), else a new row below the last.
     bool fit(int w, int h, int& outX, int& outY) {
         const int W = atlas->width(), H = atlas->height();
-        int x = shelfX, y = shelfY, sh = shelfH;
-        if (x + w + kPad > W) {
-            y += sh + kPad;
-            x = kPad;
-            sh = 0;
+        Shelf* best = nullptr;
+        int bestWaste = 0;
+        for (Shelf& s : shelves) {
+            if (s.x + w + kPad > W) continue;
+            const bool last = &s == &shelves.back();
+            const int tall = std::max(s.h, h);
+            if (h * 4 < s.h * 3 || (h > s.h && (!last || h * 4 > s.h * 5 || s.y + h + kPad > H))) continue;
+            const int waste = tall - h;
+            if (best == nullptr || waste < bestWaste) {
+                best = &s;
+                bestWaste = waste;
+            }
         }
-        if (y + h + kPad > H) return false;
-        outX = x;
-        outY = y;
-        shelfX = x + w + kPad;
-        shelfY = y;
-        shelfH = std::max(sh, h);
+        if (best == nullptr) {
+            const Shelf& last = shelves.back();
+            const int y = last.y + last.h + kPad;
+            if (kPad + w + kPad > W || y + h + kPad > H) return false;
+            shelves.push_back(Shelf{y, h, kPad});
+            best = &shelves.back();
+        }
+        outX = best->x;
+        outY = best->y;
+        best->x += w + kPad;
+        best->h = std::max(best->h, h);
         return true;
     }
 
@@ -212,6 +231,9 @@ struct FontLibrary::Impl {
             if (fit(w, h, outX, outY)) return true;
             const int W = atlas->width();
             if (W < kAtlasMax || atlas->height() < kAtlasMax) {
+                // Glyphs long out of use (the countdown's big digits, once the race is on) make
+                // room before the atlas doubles for good.
+                if (evict(kIdleLists)) continue;
                 grow();
                 continue;
             }

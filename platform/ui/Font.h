@@ -6,9 +6,11 @@
 // by (face, pixel size, outline width, glyph). Text drawn at an animated scale asks for a few
 // fixed sizes and scales their quads (see UiPainter), so the set of sizes stays small. The atlas
 // is a Coverage8 Image (one byte a texel; drawn as premultiplied white times coverage) with a
-// white block for untextured shapes; it starts at 1024x1024 and grows to 1024x2048, then 2048x2048.
-// When that is full, it is repacked into a fresh atlas with only the glyphs drawn lately
-// (newest first); the old one stays alive until the next draw list, for quads already built.
+// white block for untextured shapes; glyphs sit on rows by height. It starts at 1024x1024 and
+// grows to 1024x2048, then 2048x2048, but only once glyphs not drawn for some five seconds (300
+// draw lists) have been dropped to make room. When the largest is full, it is repacked into a
+// fresh atlas with only the glyphs drawn lately (newest first); a replaced atlas stays alive
+// until the next draw list, for quads already built.
 // Glyphs add to the atlas in place: Image::changedSince() gives the renderer just the new part.
 //
 // A missing or unreadable font file is logged once; text then measures as empty and draws

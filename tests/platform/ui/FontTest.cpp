@@ -161,3 +161,74 @@ TEST(FontLibrary, AReplacedAtlasLivesUntilTheNextDrawListStarts) {
     fonts.ReleaseRetiredAtlases();
     EXPECT_TRUE(first.expired());
 }
+
+// A race's text: the countdown pops each of "3", "2" and "1" through four fixed sizes and "Go !"
+// through two, filled and outlined, between the HUD's small glyphs. Rows shared by both are as tall as the
+// digits, so the small glyphs must get rows of their own or the atlas doubles for nothing.
+TEST(FontLibrary, BigAndSmallGlyphsPackWithoutOverlapOrWastedRows) {
+    FontLibrary fonts;
+    struct Burst {
+        std::vector<int> sizes;
+        int outline;
+        const char32_t* text;
+    };
+    const std::vector<int> pop = {314, 264, 222, 187};
+    const std::vector<int> hud = {43, 27, 20, 25, 48, 80};
+    const Burst bursts[] = {
+        {hud, 0, U"POSITION1/2LAP0:."},  {hud, 2, U"POSITION1/2LAP0:."},  // the HUD before the start
+        {pop, 0, U"3H"}, {pop, 3, U"3"}, {pop, 0, U"2"}, {pop, 3, U"2"},  // the countdown
+        {pop, 0, U"1"},  {pop, 3, U"1"}, {{314, 264}, 0, U"Go!"}, {{314, 264}, 3, U"Go!"},
+        {hud, 0, U"0123456789BESTWRONGAY$-"}, {hud, 2, U"0123456789BESTWRONGAY$-"},  // the race
+        {{31, 29, 24, 17, 12}, 0, U"0123456789:.$/RESULTPLAYERCOMNUGH"},  // the results
+    };
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (const Burst& b : bursts)
+        for (int px : b.sizes) {
+            fonts.ReleaseRetiredAtlases();
+            for (const char32_t* c = b.text; *c != 0; ++c) {
+                const GlyphInfo& g = fonts.Glyph(FontFace::Bold, px, *c, b.outline);
+                ASSERT_TRUE(g.valid);
+                if (g.width == 0 || g.height == 0) continue;
+                const Box box{static_cast<int>(g.atlasRect.x), static_cast<int>(g.atlasRect.y),
+                              static_cast<int>(g.atlasRect.xMax()), static_cast<int>(g.atlasRect.yMax())};
+                bool seen = false;
+                for (const Box& o : boxes) seen = seen || (o.x0 == box.x0 && o.y0 == box.y0);
+                if (!seen) boxes.push_back(box);
+            }
+        }
+    EXPECT_EQ(fonts.atlasResets(), 0);
+    // The digits alone need more than the first 1024x1024; everything fits in the second size.
+    EXPECT_EQ(fonts.atlas()->width(), 1024);
+    EXPECT_EQ(fonts.atlas()->height(), 2048);
+    // No two glyphs touch: a texel of padding at least between them (bilinear reads stay clean).
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& a = boxes[i];
+            const Box& b = boxes[j];
+            const bool apart = a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0;
+            EXPECT_TRUE(apart) << "glyph boxes " << i << " and " << j << " overlap or touch";
+        }
+}
+
+// The countdown's digits are drawn for a few seconds only: once they have gone unused for a
+// while, the race's new glyphs take their room instead of doubling the atlas.
+TEST(FontLibrary, GlyphsLongOutOfUseMakeRoomBeforeTheAtlasGrows) {
+    FontLibrary fonts;
+    fonts.ReleaseRetiredAtlases();
+    for (char32_t c = U'0'; c <= U'9'; ++c) fonts.Glyph(FontFace::Bold, 400, c, 3);  // most of 1024x1024
+    const int height = fonts.atlas()->height();
+    const GlyphInfo kept = fonts.Glyph(FontFace::Regular, 30, U'k');
+    ASSERT_TRUE(kept.valid);
+    for (int list = 0; list < 400; ++list) {  // the race: only the small glyph is drawn
+        fonts.ReleaseRetiredAtlases();
+        fonts.Glyph(FontFace::Regular, 30, U'k');
+    }
+    for (char32_t c = U'0'; c <= U'9'; ++c) ASSERT_TRUE(fonts.Glyph(FontFace::Bold, 400, c, 2).valid);  // as much again
+    EXPECT_EQ(fonts.atlas()->height(), height);
+    EXPECT_EQ(fonts.atlas()->width(), 1024);
+    EXPECT_GE(fonts.atlasResets(), 1);
+    EXPECT_TRUE(fonts.Glyph(FontFace::Regular, 30, U'k').valid);
+}
