@@ -12,6 +12,7 @@ namespace lap::physics_detail {
 namespace {
 
 constexpr float kHuge = 1e30f;
+constexpr float kReachSlack = 1e-3f;  // m
 
 bool overlaps(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
     return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
@@ -201,9 +202,13 @@ void castGround(btCollisionWorld& world, uint64_t version, std::span<const btCol
             r = radius > 0 ? radius + object->getCollisionShape()->getMargin() : 0.0f;
         }
         if (!wanted || !overlaps(tri.lo, tri.hi, lo, hi)) continue;
+        // Only a nearer hit than the one found counts: the sweep goes no further than that (and a
+        // millimetre, so that rounding never turns away a hit the sink would take). A neighbour of
+        // the triangle under the wheel then ends at its plane instead of testing its three edges.
+        const float reach = std::min(len, sink.limit * len + kReachSlack);
         float t;
         btVector3 n;
-        if (!sweepSphereTriangle(from, dir, len, tri.a, tri.b, tri.c, r, t, n)) continue;
+        if (!sweepSphereTriangle(from, dir, reach, tri.a, tri.b, tri.c, r, t, n)) continue;
         CastHit h;
         h.fraction = t / len;
         if (h.fraction >= sink.limit) continue;
