@@ -23,7 +23,9 @@ public:
     // Asks the renderer to make the blur ready while it is still off (its targets, and the code
     // the software rasteriser compiles at a program's first draw, one program a frame), so the
     // frame that switches it on costs no more than the others. Call a second or more ahead (the
-    // race does in its last sector); calling again changes nothing. Main thread only.
+    // race does in its last sector); calling again changes nothing. The GL renderer warms the
+    // blur in a run's first 3D frames anyway (a pause can open a panel at any time), so there
+    // this only confirms what is done. Main thread only.
     void Prepare();
 
 protected:

@@ -63,6 +63,12 @@ void GlBackend::warmBlur(const RenderFrame& f, int bw, int bh) {
     if (blurWarmed_ == 1) {
         ensureTarget(blurA_, bw, bh, false, true);
         ensureTarget(blurB_, bw, bh, false, true);
+        // The copy of the back buffer into the blur's target is drawn by the driver too.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurA_.fbo.get());
+        glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        st_.invalidate();
+        st_.scissor(true);
         blurDraws(f, bw, bh);
     } else {
         compositeBlur(f);

@@ -58,7 +58,10 @@ void GlBackend::Render(const RenderFrame& f) {
         sw = bw;
         sh = bh;
     }
-    if (has3D && !f.blur.enabled && f.blur.prepare && blurWarmed_ == 0) blurWarmed_ = 1;
+    // The blur is warmed in the first 3D frames whether or not a panel was announced
+    // (f.blur.prepare): a pause can open one at any time, and a program built late costs that
+    // frame its build and brings the shader compiler's pages back into memory for the race.
+    if (has3D && !f.blur.enabled && blurWarmed_ == 0) blurWarmed_ = 1;
     if (blurWarmed_ == 1 || blurWarmed_ == 2) warmBlur(f, bw, bh);
 
     st_.scissor(false);
