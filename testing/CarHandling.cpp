@@ -138,12 +138,16 @@ void MeasureStraight(HandlingRig& rig, const CarData& car, HandlingFigures& out)
     float time = 0.0f;
     float speedAt50 = 0.0f;
     out.zeroTo100 = -1.0f;
+    out.eightyTo140 = -1.0f;
+    float at80 = -1.0f;
     for (int i = 0; i < 3000; ++i) {  // 60 s
         keepLane(1.0f);
         rig.Run(kStep);
         time += kStep;
         const float v = s.vc->speed;
         if (out.zeroTo100 < 0.0f && v >= 100.0f) out.zeroTo100 = time;
+        if (at80 < 0.0f && v >= 80.0f) at80 = time;
+        if (out.eightyTo140 < 0.0f && at80 >= 0.0f && v >= 140.0f) out.eightyTo140 = time - at80;
         if (i == 2499) speedAt50 = s.body->velocity().magnitude();
         out.topSpeed = std::max(out.topSpeed, v);
         if (!Finite(s.body->velocity())) out.finite = false;

@@ -11,6 +11,7 @@
 //   topSpeed        readout after 60 s of full throttle on the straight, no boost
 //   topSpeedGain    m/s gained over the last 10 of those 60 s (a settled top speed gains ~0)
 //   zeroTo100       s from rest to a readout of 100 (-1: not reached in 30 s)
+//   eightyTo140     s from a readout of 80 to 140 in the same run (-1: 140 not reached)
 //   braking         m from a readout of 100 to standstill under full brake pedal
 //   brakingYaw      degrees the heading turned while braking
 //   lateralG        the best 2 s average of the acceleration across the path on the skid pad while
@@ -50,6 +51,7 @@ struct HandlingFigures {
     float topSpeed = 0.0f;
     float topSpeedGain = 0.0f;
     float zeroTo100 = -1.0f;
+    float eightyTo140 = -1.0f;
     float braking = -1.0f;
     float brakingYaw = 0.0f;
     float lateralG = 0.0f;

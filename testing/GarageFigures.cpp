@@ -18,7 +18,7 @@ void MeasureGarageFiguresAt(const CarData& car, int level, game::CarFigures& out
         HandlingFigures f;
         MeasureStraight(rig, car, f);
         out.topSpeed[i] = f.topSpeed;
-        out.zeroTo100[i] = f.zeroTo100;
+        out.eightyTo140[i] = f.eightyTo140;
         out.braking[i] = f.braking;
     }
     {

@@ -1,6 +1,6 @@
 #pragma once
 // GarageFigures: measures what the garage's stat bars show (game/menu/CarFigures.h) for one car
-// on the proving ground (testing/CarHandling.h), at each upgrade level 0..5: top speed and 0-100
+// on the proving ground (testing/CarHandling.h), at each upgrade level 0..5: top speed and 80-140
 // with the engine upgrade at that level, braking from 100 with the brake upgrade at that level,
 // lateral g on the skid pad with the handling upgrade at that level (the other two kinds at 0).
 // Every level is measured in a fresh proving ground, so a figure never depends on what was

@@ -31,12 +31,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "car_figures: a car file could not be read\n");
         return 1;
     }
-    std::fprintf(stderr, "%-12s %-22s %-28s %-24s %s\n", "car", "top speed, levels 0/5", "0-100 s", "braking m", "lateral g");
+    std::fprintf(stderr, "%-12s %-22s %-28s %-24s %s\n", "car", "top speed, levels 0/5", "80-140 s", "braking m", "lateral g");
     for (const CarData& car : r.catalog.player) {
         const game::CarFigures f = MeasureGarageFigures(car);
         table.cars[car.id] = f;
         std::fprintf(stderr, "%-12s %5.1f / %5.1f          %5.2f / %5.2f                %5.1f / %5.1f             %5.3f / %5.3f\n",
-                     car.Name.c_str(), f.topSpeed[0], f.topSpeed[5], f.zeroTo100[0], f.zeroTo100[5], f.braking[0], f.braking[5],
+                     car.Name.c_str(), f.topSpeed[0], f.topSpeed[5], f.eightyTo140[0], f.eightyTo140[5], f.braking[0], f.braking[5],
                      f.lateralG[0], f.lateralG[5]);
     }
     const std::string json = game::CarFiguresJson(table);

@@ -342,7 +342,9 @@ CarData CarLoader::FromJson(const json& j, const std::string& file, std::vector<
         if (e != nullptr && e->is_object()) {
             Fields ef(*e, "/engine", file, errors);
             bool ok = false;
-            std::vector<float> t = numberArray(ef, "efficiencyTable", false, 1, 0.0, 2.0, ok);
+            // Up to 8: a garage car may carry its torque in the curve, with carPower a fraction of
+            // the usual figure, so that each +5 power upgrade is worth more (see data/cars).
+            std::vector<float> t = numberArray(ef, "efficiencyTable", false, 1, 0.0, 8.0, ok);
             if (ok) c.efficiencyTable = std::move(t);
             c.efficiencyTableStep = ef.number("efficiencyTableStep", c.efficiencyTableStep, 0.0, 10000.0, false, true,
                                               "the efficiency band divides the engine speed by it");

@@ -13,12 +13,12 @@ namespace lap::game {
 
 namespace {
 
-constexpr const char* kSeries[] = {"topSpeed", "zeroTo100", "braking", "lateralG"};
+constexpr const char* kSeries[] = {"topSpeed", "eightyTo140", "braking", "lateralG"};
 
 std::array<float, CarFigures::kLevels>& series(CarFigures& c, int k) {
     switch (k) {
         case 0: return c.topSpeed;
-        case 1: return c.zeroTo100;
+        case 1: return c.eightyTo140;
         case 2: return c.braking;
         default: return c.lateralG;
     }
@@ -109,7 +109,7 @@ std::string CarFiguresJson(const CarFiguresTable& table) {
     // One car per line block, figures rounded as the garage shows them (one more digit).
     constexpr const char* kFormat[] = {"{:.1f}", "{:.2f}", "{:.1f}", "{:.3f}"};
     std::string out = "{\n  \"_about\": \"Proving-ground figures of the garage's cars by upgrade level 0-5 (topSpeed and "
-                      "zeroTo100 by engine level, braking by brake level, lateralG by handling level). Written by "
+                      "eightyTo140 by engine level, braking by brake level, lateralG by handling level). Written by "
                       "bench/vehicle car_figures from the car files whose hash it keeps; do not edit by hand.\",\n";
     out += fmt::format("  \"carFilesHash\": \"{}\",\n  \"cars\": {{", table.carFilesHash);
     bool firstCar = true;
@@ -149,7 +149,7 @@ float GarageBars::Figure(Stat stat, const CarFigures& car, int level) {
     float best = 0.0f;
     for (int l = 0; l <= top; ++l) {
         const size_t i = static_cast<size_t>(l);
-        const float f = stat == TopSpeed ? car.topSpeed[i] : stat == Acceleration ? car.zeroTo100[i]
+        const float f = stat == TopSpeed ? car.topSpeed[i] : stat == Acceleration ? car.eightyTo140[i]
                       : stat == Braking  ? car.braking[i]  : car.lateralG[i];
         if (l == 0 || (higher ? f > best : f < best)) best = f;
     }
@@ -188,7 +188,7 @@ std::string GarageBars::Text(Stat stat, const CarFigures& car, int level) {
     const float f = Figure(stat, car, level);
     switch (stat) {
         case TopSpeed: return fmt::format("{:.0f}", f);
-        case Acceleration: return fmt::format("0\u2013100 {:.2f} s", f);
+        case Acceleration: return fmt::format("80\u2013140 {:.2f} s", f);
         case Braking: return fmt::format("{:.0f} m", f);
         default: return fmt::format("{:.2f} g", f);
     }

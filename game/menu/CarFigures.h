@@ -6,9 +6,9 @@
 //
 // data/config/car_figures.json:
 //   { "carFilesHash": "0123456789abcdef",
-//     "cars": { "sprint": { "topSpeed": [6 readouts], "zeroTo100": [6 s], "braking": [6 m],
+//     "cars": { "sprint": { "topSpeed": [6 readouts], "eightyTo140": [6 s], "braking": [6 m],
 //                           "lateralG": [6 g] }, ... } }
-// topSpeed and zeroTo100 follow the engine level, braking the brake level, lateralG the handling
+// topSpeed and eightyTo140 follow the engine level, braking the brake level, lateralG the handling
 // level. Members starting with '_' are comments.
 //
 // GarageBars maps the figures to bar lengths over the whole garage (every car at every level),
@@ -27,7 +27,8 @@ namespace lap::game {
 struct CarFigures {
     static constexpr int kLevels = 6;
     std::array<float, kLevels> topSpeed{};   // speed readout after 60 s at full throttle
-    std::array<float, kLevels> zeroTo100{};  // s from rest to a readout of 100
+    std::array<float, kLevels> eightyTo140{};  // s from a readout of 80 to 140 at full throttle (in gear:
+                                               // where the engine, not the tyres, sets the pace)
     std::array<float, kLevels> braking{};    // m from a readout of 100 to standstill
     std::array<float, kLevels> lateralG{};   // g held on the skid pad
     bool measured = false;                   // false: no figures for this car (bars empty)
@@ -62,7 +63,7 @@ public:
     static GarageBars Over(const std::vector<const CarFigures*>& cars);
     // Bar length 0..1 of `stat` for `car` at upgrade level `level` (0..5); 0 without figures.
     float Fill(Stat stat, const CarFigures& car, int level) const;
-    // The figure as text beside the bar: "212", "0-100 4.42 s", "41 m", "1.45 g"; "--" without.
+    // The figure as text beside the bar: "212", "80-140 4.42 s", "41 m", "1.45 g"; "--" without.
     static std::string Text(Stat stat, const CarFigures& car, int level);
     static float Figure(Stat stat, const CarFigures& car, int level);
 

@@ -22,7 +22,7 @@ namespace {
 CarFigures slowCar() {
     CarFigures f;
     f.topSpeed = {150, 151, 152, 153, 154, 155};
-    f.zeroTo100 = {5.0f, 4.9f, 4.8f, 4.7f, 4.6f, 4.5f};
+    f.eightyTo140 = {5.0f, 4.9f, 4.8f, 4.7f, 4.6f, 4.5f};
     f.braking = {45, 44, 43, 42, 41, 40};
     f.lateralG = {1.30f, 1.31f, 1.32f, 1.33f, 1.34f, 1.35f};
     f.measured = true;
@@ -31,7 +31,7 @@ CarFigures slowCar() {
 CarFigures quickCar() {
     CarFigures f;
     f.topSpeed = {200, 202, 204, 206, 208, 210};
-    f.zeroTo100 = {3.5f, 3.4f, 3.3f, 3.2f, 3.1f, 3.0f};
+    f.eightyTo140 = {3.5f, 3.4f, 3.3f, 3.2f, 3.1f, 3.0f};
     f.braking = {38, 37.5f, 37, 36.5f, 36, 35};
     f.lateralG = {1.45f, 1.46f, 1.47f, 1.48f, 1.49f, 1.50f};
     f.measured = true;
@@ -55,9 +55,9 @@ TEST(GarageBars, EachLevelMovesTheBarByItsFigureOverTheWholeGarage) {
         {GarageBars::TopSpeed, &slow, 0, k, "150"},                        // the garage's worst: the shortest bar
         {GarageBars::TopSpeed, &slow, 5, k + (1 - k) * 5.0f / 60.0f, "155"},
         {GarageBars::TopSpeed, &quick, 5, 1.0f, "210"},                    // the best: full
-        {GarageBars::Acceleration, &slow, 0, k, "0\u2013100 5.00 s"},       // lower is better
-        {GarageBars::Acceleration, &quick, 2, k + (1 - k) * 1.7f / 2.0f, "0\u2013100 3.30 s"},
-        {GarageBars::Acceleration, &quick, 5, 1.0f, "0\u2013100 3.00 s"},
+        {GarageBars::Acceleration, &slow, 0, k, "80\u2013140 5.00 s"},       // lower is better
+        {GarageBars::Acceleration, &quick, 2, k + (1 - k) * 1.7f / 2.0f, "80\u2013140 3.30 s"},
+        {GarageBars::Acceleration, &quick, 5, 1.0f, "80\u2013140 3.00 s"},
         {GarageBars::Braking, &slow, 0, k, "45 m"},
         {GarageBars::Braking, &quick, 3, k + (1 - k) * 8.5f / 10.0f, "36 m"},  // 36.5 m rounds to even
         {GarageBars::Handling, &slow, 1, k + (1 - k) * 0.01f / 0.2f, "1.31 g"},
@@ -82,7 +82,7 @@ TEST(GarageBars, APurchaseThatMeasuresAShadeWorseNeverShrinksTheBar) {
     // The engine's few newtons more torque leave a traction-limited 0-100 where it was, and the
     // proving ground's noise can read it 0.02 s slower: the garage keeps the better figure.
     CarFigures noisy = slowCar();
-    noisy.zeroTo100 = {3.76f, 3.78f, 3.75f, 3.77f, 3.74f, 3.76f};
+    noisy.eightyTo140 = {3.76f, 3.78f, 3.75f, 3.77f, 3.74f, 3.76f};
     noisy.lateralG = {1.325f, 1.323f, 1.324f, 1.330f, 1.329f, 1.331f};
     const CarFigures quick = quickCar();
     const GarageBars bars = GarageBars::Over({&noisy, &quick});
@@ -125,13 +125,13 @@ TEST(CarFiguresFile, WhatIsWrittenIsReadBackAndBrokenFilesAreRefused) {
         EXPECT_TRUE(g.measured);
         for (size_t i = 0; i < CarFigures::kLevels; ++i) {
             EXPECT_NEAR(g.topSpeed[i], f.topSpeed[i], 0.05f);
-            EXPECT_NEAR(g.zeroTo100[i], f.zeroTo100[i], 0.005f);
+            EXPECT_NEAR(g.eightyTo140[i], f.eightyTo140[i], 0.005f);
             EXPECT_NEAR(g.braking[i], f.braking[i], 0.05f);
             EXPECT_NEAR(g.lateralG[i], f.lateralG[i], 0.0005f);
         }
     }
     const std::string six = "[1, 2, 3, 4, 5, 6]";
-    const std::string car = "{\"topSpeed\": " + six + ", \"zeroTo100\": " + six + ", \"braking\": " + six + ", \"lateralG\": ";
+    const std::string car = "{\"topSpeed\": " + six + ", \"eightyTo140\": " + six + ", \"braking\": " + six + ", \"lateralG\": ";
     const struct {
         std::string json;
         const char* says;
@@ -141,7 +141,7 @@ TEST(CarFiguresFile, WhatIsWrittenIsReadBackAndBrokenFilesAreRefused) {
         {"{\"cars\": {\"a\": " + car + "[1, 2, 3]}}}", "\"cars.a.lateralG\" must be an array of 6"},
         {"{\"cars\": {\"a\": " + car + "[1, 2, 3, 4, 5, -6]}}}", "\"cars.a.lateralG\" must hold numbers above 0"},
         {"{\"cars\": {\"a\": " + car + "[1, 2, 3, 4, 5, \"6\"]}}}", "\"cars.a.lateralG\" must hold numbers"},
-        {"{\"cars\": {\"a\": {\"topSpeed\": " + six + "}}}", "\"cars.a\" has no \"zeroTo100\""},
+        {"{\"cars\": {\"a\": {\"topSpeed\": " + six + "}}}", "\"cars.a\" has no \"eightyTo140\""},
         {"{\"cars\": {\"a\": " + car + six + ", \"grip\": 1}}}", "unknown field \"cars.a.grip\""},
         {"{\"cars\": {}, \"extra\": 1}", "unknown field \"extra\""},
         {"{\"cars\": ", "figures.json"},  // not JSON: the file is named

@@ -53,7 +53,7 @@ TEST(CarFiguresTable, MeasuringAgainGivesTheTable) {
             MeasureGarageFiguresAt(*car, level, now);
             const size_t i = static_cast<size_t>(level);
             EXPECT_NEAR(now.topSpeed[i], it->second.topSpeed[i], 1.0f) << kRewrite;
-            EXPECT_NEAR(now.zeroTo100[i], it->second.zeroTo100[i], 0.03f) << kRewrite;
+            EXPECT_NEAR(now.eightyTo140[i], it->second.eightyTo140[i], 0.03f) << kRewrite;
             EXPECT_NEAR(now.braking[i], it->second.braking[i], 0.5f) << kRewrite;
             EXPECT_NEAR(now.lateralG[i], it->second.lateralG[i], 0.01f) << kRewrite;
         }
