@@ -109,7 +109,13 @@ bool BodyRec::isDynamic() const { return rb != nullptr && !rb->isKinematic(); }
 
 World::World(PhysicsWorld& owner, const PhysicsSettings& s) : settings(s), owner_(owner) {
     layerMasks_.fill(0xffffffffu);
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, laid out and
+    // touched when the world is made (some 4 MiB); a race has a few dozen of each. Past a pool
+    // Bullet allocates the rest one by one, so a bigger scene still works.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<LayerDispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     filter_ = std::make_unique<PairFilter>(*this);
