@@ -36,7 +36,10 @@
 //   "setting": {"springs", "dampers", "carPower", "shiftPower", "brakePower", "shiftCentre": [x,y,z],
 //               "maxSteerAngle", "shiftDownRPM", "shiftUpRPM", "idleRPM", "stiffness",
 //               "automatic": bool, "gears": [reverse < 0, first > 0, ...]},
-//   "engine": {"efficiencyTable": [...], "efficiencyTableStep": 250}    optional (defaults of the car)
+//   "engine": {"efficiencyTable": [...], "efficiencyTableStep": 250}    optional (defaults of the car);
+//                                    the table's values 0..8 (torque per unit of carPower by
+//                                    engine-speed band: a garage car carries its torque here so
+//                                    that each +5 power upgrade is worth more)
 //   "engineVoice": {"preset": "muscle_v8", "roughness": 0.7}   optional: how the engine sounds
 //                                    (platform/audio/EngineVoice.h). "preset" names the starting
 //                                    character (default: the original four-cylinder engine); each
