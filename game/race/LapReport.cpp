@@ -62,8 +62,14 @@ void LapReport::LateUpdate() {
         ui::Text* row = sectorRows[k].get();
         if (row == nullptr) continue;
         std::string text = fmt::format("SECTOR {}  {}", k + 1, mine[k] > 0.0f ? FormatSeconds(mine[k]) : "--:--.--");
-        if (mine[k] > 0.0f && best[k] > 0.0f) text += fmt::format("  {}{:.2f}", mine[k] < best[k] ? "-" : "+", std::fabs(mine[k] - best[k]));
+        // Coloured as the HUD's split was: green ahead of the best lap, red behind.
+        Color colour = Color::white();
+        if (mine[k] > 0.0f && best[k] > 0.0f) {
+            text += fmt::format("  {}{:.2f}", mine[k] < best[k] ? "-" : "+", std::fabs(mine[k] - best[k]));
+            if (mine[k] != best[k]) colour = mine[k] < best[k] ? LapSectors::kFaster : LapSectors::kSlower;
+        }
         row->text = text;
+        row->color = colour;
     }
     if (ui::Image* picture = chart.get(); picture != nullptr && rec != nullptr) {
         static const std::vector<PoseSample> none;

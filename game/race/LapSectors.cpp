@@ -13,11 +13,6 @@
 
 namespace lap::game {
 
-namespace {
-constexpr Color kFaster{0.30f, 0.85f, 0.40f, 1.0f};
-constexpr Color kSlower{0.95f, 0.30f, 0.30f, 1.0f};
-}  // namespace
-
 std::array<size_t, 2> LapSectors::SplitsOf(const std::vector<Vector3>& loop) {
     if (loop.size() < 3) return {0, 0};
     std::vector<float> along(loop.size() + 1, 0.0f);

@@ -6,6 +6,7 @@
 //
 // On the race controller's object; the race's best lap comes from the stored ghost (GhostKeeper
 // hands it over). Main thread only.
+#include "platform/core/Color.h"
 #include "platform/core/Vector3.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Object.h"
@@ -29,6 +30,8 @@ class GameUI;
 class LapSectors : public Behaviour {
 public:
     static constexpr float kShowSeconds = 2.0f;
+    static constexpr Color kFaster{0.30f, 0.85f, 0.40f, 1.0f};  // a gap to the best lap, ahead
+    static constexpr Color kSlower{0.95f, 0.30f, 0.30f, 1.0f};  // and behind
 
     Ref<ui::Text> splitText;             // the HUD's split read-out, hidden between splits
     std::array<float, 3> bestSectors{};  // the best lap's sector times; 0: no best lap

@@ -115,6 +115,17 @@ TEST(GhostRace, SplitsAreTimedAgainstTheBestLap) {
     EXPECT_TRUE(GameObject::Find("SplitText") != nullptr && GameObject::Find("SplitText")->activeInHierarchy());
     ASSERT_TRUE(h.RunUntilFinished(300.0f));
     EXPECT_EQ(chartKey(), game::LapReport::kKeyWithBest);
+    // Each sector row of the results carries its gap, coloured by which side of the best it fell.
+    const auto* report = h.ui()->gameObject().GetComponent<game::LapReport>();
+    ASSERT_NE(report, nullptr);
+    for (size_t k = 0; k < 3; ++k) {
+        const ui::Text* row = report->sectorRows[k].get();
+        ASSERT_NE(row, nullptr);
+        const float mine = sectors->sectors()[k], best = sectors->bestSectors[k];
+        if (mine == best) continue;
+        EXPECT_NE(row->text.find(mine < best ? "  -" : "  +"), std::string::npos) << row->text;
+        EXPECT_EQ(row->color, mine < best ? game::LapSectors::kFaster : game::LapSectors::kSlower) << row->text;
+    }
 }
 
 }  // namespace lap::test
