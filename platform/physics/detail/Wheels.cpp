@@ -319,19 +319,21 @@ void World::prepareCar(CarSolve& car, float h) {
 
         w.antiLockSlip = -1.0f;
         w.tractionSlip = 0.0f;
+        const bool traction = wc.tractionControl() > 0 && w.drive != 0.0f;
+        const float driveSlip =
+            traction ? std::min(cachedPeakSlip(w.tractionPeak, wc, wc.tractionControl()), kMaxAntiLockSlip) : 0.0f;
+        // The steered wheel's forward.
+        const float steer = wc.steerAngle() * (SIMD_PI / 180.0f);
+        const btVector3 fw = basis * (w.forward * std::cos(steer) + w.right * std::sin(steer));
         if (!w.grounded) {
             w.hit.force = 0;
             w.lagBeta = 0;  // a landing builds its sideways force afresh
-            if (wc.tractionControl() > 0 && w.drive != 0.0f) {
+            if (traction) {
                 // In the air (a jump, or the front wheels lifted by a launch) the traction control
                 // holds the wheel to the car's own speed plus the slip, as it would on the road, so
                 // a light wheel does not flare to the limiter and land spinning.
-                const float steer = wc.steerAngle() * (SIMD_PI / 180.0f);
-                const btVector3 fw = basis * (w.forward * std::cos(steer) + w.right * std::sin(steer));
                 const float vx = ch.velocityAt(H).dot(fw);
-                const float slip =
-                    std::min(cachedPeakSlip(w.tractionPeak, wc, wc.tractionControl()), kMaxAntiLockSlip);
-                limitDrive(w, vx + std::copysign(slip * std::max(std::fabs(vx), kV0), w.drive), r);
+                limitDrive(w, vx + std::copysign(driveSlip * std::max(std::fabs(vx), kV0), w.drive), r);
             }
             continue;
         }
@@ -367,8 +369,6 @@ void World::prepareCar(CarSolve& car, float h) {
         w.load = std::min(force * std::max(0.0f, w.n.dot(-d)), 3.0f * ms * g);
 
         // Contact frame: the steered wheel's forward projected on the ground.
-        const float steer = wc.steerAngle() * (SIMD_PI / 180.0f);
-        const btVector3 fw = basis * (w.forward * std::cos(steer) + w.right * std::sin(steer));
         btVector3 f = fw - w.n * fw.dot(w.n);
         if (f.length2() < 1e-8f) f = basis * w.forward - w.n * (basis * w.forward).dot(w.n);
         if (f.length2() < 1e-8f) f = w.n.cross(carRight);
@@ -386,11 +386,8 @@ void World::prepareCar(CarSolve& car, float h) {
         const btVector3 vc = ch.velocityAt(P) - w.groundVelocity;
         const float vx = vc.dot(f), vy = vc.dot(s);
         const bool antiLock = wc.antiLock() && !wc.handBrake() && wc.brakeTorque() > 0 && std::fabs(vx) > 3.0f;
-        const bool traction = wc.tractionControl() > 0 && w.drive != 0.0f;
         const float peakSlip =
             antiLock ? std::min(cachedPeakSlip(w.antiLockPeak, wc, kAntiLockShare), kMaxAntiLockSlip) : 0.0f;
-        const float driveSlip =
-            traction ? std::min(cachedPeakSlip(w.tractionPeak, wc, wc.tractionControl()), kMaxAntiLockSlip) : 0.0f;
         const float u = w.omega * r;
         const float denom = std::max(std::fabs(vx), kV0);
         const float kappa = (u - vx) / denom;
